@@ -5,8 +5,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 app="$1"
-mkdir -p "$app/Letters" "$app/Forms" "$app/help"
-cp -f "$root"/help/* "$app/help/"
+mkdir -p "$app/Letters" "$app/Forms"
+cp -f "$root/help/QUORIX.hlp" "$app/QUORIX.hlp"
 if [[ ! -e "$app/QUORIX.ini" ]]; then
   sed "s|@DISC@|$root/disc|" "$root/scripts/QUORIX.ini.in" > "$app/QUORIX.ini"
 fi

@@ -1,0 +1,31 @@
+#include "platform/AtomicFile.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error, bool allowInPlace)
+{
+    QString target = path;
+    const QFileInfo fi(path);
+    if (fi.isSymLink() && !fi.symLinkTarget().isEmpty())
+        target = fi.symLinkTarget();
+    QSaveFile f(target);
+    f.setDirectWriteFallback(allowInPlace);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}

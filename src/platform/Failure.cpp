@@ -1,0 +1,7 @@
+#include "platform/Failure.h"
+#include "platform/MsgBox.h"
+
+void RaiseError(int number, const QString &description, const QString &source)
+{
+    throw RuntimeError(number, source.isEmpty() ? AppTitle() : source, description);
+}

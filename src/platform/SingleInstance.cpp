@@ -1,0 +1,42 @@
+#include "platform/SingleInstance.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<QLockFile> g_lock;
+}
+
+namespace SingleInstance {
+
+QString LockPath(const QString &name)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+bool Acquire(const QString &name)
+{
+    if (g_lock)
+        return true;
+    auto lock = std::make_unique<QLockFile>(LockPath(name));
+    // Never stale by age: a live copy keeps its lock however long it runs. A lock whose process
+    // is gone is removed by tryLock itself.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    g_lock = std::move(lock);
+    return true;
+}
+
+void Release()
+{
+    g_lock.reset();
+}
+
+} // namespace SingleInstance
