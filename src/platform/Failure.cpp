@@ -3,5 +3,5 @@
 
 void RaiseError(int number, const QString &description, const QString &source)
 {
-    throw RuntimeError(number, source.isEmpty() ? AppTitle() : source, description);
+    throw RuntimeError(number, source.isEmpty() ? QStringLiteral("QUORIX") : source, description);
 }
