@@ -5,6 +5,9 @@
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
+#include <QTimer>
+
+#include <cstdio>
 #include <QVBoxLayout>
 
 frmMain::frmMain(QWidget *parent) : QWidget(parent)
@@ -44,4 +47,16 @@ void frmMain::closeEvent(QCloseEvent *e)
 {
     CloseMainMenu(this);
     e->accept();
+}
+
+void frmMain::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // The start-up benchmark asks to be told when the main menu is on the screen.
+    static bool reported = false;
+    if (!reported && qEnvironmentVariableIsSet("QUORIX_REPORT_SHOWN")) {
+        reported = true;
+        std::fputs("main-menu-shown\n", stdout);
+        std::fflush(stdout);
+    }
 }
