@@ -28,6 +28,7 @@ private slots:
     void exitAfterFolderChangeWritesIt();
     void exitClosesHelp();
     void missingPictureIsFatalUnderMain();
+    void missingIconIsFatalUnderLoadProjectPics();
     void aboutBox();
 
 private:
@@ -148,6 +149,23 @@ void TestMainMenu::missingPictureIsFatalUnderMain()
     QVERIFY(sb.boxes[0].prompt.contains(QStringLiteral("Error number: 53\r\n")));
     QVERIFY(sb.boxes[0].prompt.contains(QStringLiteral("Procedure: Main\r\n")));
     QVERIFY(sb.boxes[0].prompt.contains(QStringLiteral("MainLetters.bmp")));
+    delete MainMenuWindow();
+}
+
+void TestMainMenu::missingIconIsFatalUnderLoadProjectPics()
+{
+    Sandbox sb;
+    QTemporaryDir disc;
+    QFile::copy(QStringLiteral(QUORIX_SOURCE_DIR) + QStringLiteral("/disc/MainLetters.bmp"), disc.filePath(QStringLiteral("mainletters.BMP")));
+    QFile bad(disc.filePath(QStringLiteral("QUORIX.ico")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("this is no icon");
+    bad.close();
+    sb.writeIni(StandardIni(disc.path()));
+    QVERIFY_THROWS_EXCEPTION(FatalEnd, Main());
+    QCOMPARE(sb.boxes.size(), 1);
+    QVERIFY(sb.boxes[0].prompt.contains(QStringLiteral("Procedure: LoadProjectPics\r\n")));
+    QVERIFY(sb.boxes[0].prompt.contains(QStringLiteral("Error number: 481\r\n")));
     delete MainMenuWindow();
 }
 
