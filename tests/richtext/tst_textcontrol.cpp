@@ -1,0 +1,851 @@
+// The editing control's contracts that the letter code relies on, and the page painter.
+
+#include "controls/richtext/PagePainter.h"
+#include "controls/richtext/ParagraphBar.h"
+#include "controls/richtext/ParagraphFrames.h"
+#include "controls/richtext/Ruler.h"
+#include "controls/richtext/StatusBar.h"
+#include "controls/richtext/TextControl.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QApplication>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace richtext;
+
+namespace {
+
+// Collects Error events and cancels the control's own display.
+struct ErrorCatcher
+{
+    QStringList messages;
+    explicit ErrorCatcher(TextControl &c)
+    {
+        QObject::connect(&c, &TextControl::Error, &c, [this](const QString &d, bool &cancel) {
+            messages << d;
+            cancel = true;
+        });
+    }
+};
+
+QString writePicture(const QTemporaryDir &dir, const QString &name, QSize size, QColor color)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(color);
+    const QString path = dir.filePath(name);
+    img.save(path);
+    return path;
+}
+
+// Enough paragraphs for n pages of US Letter at 12 pt.
+QString linesFor(int lines)
+{
+    QStringList l;
+    for (int i = 0; i < lines; ++i)
+        l << QStringLiteral("Line %1 of the letter, long enough to be a line of text.").arg(i + 1);
+    return l.join(QStringLiteral("\r\n"));
+}
+
+int pdfPageCount(const QByteArray &pdf)
+{
+    static const QRegularExpression re(QStringLiteral("/Type\\s*/Page(?!s)"));
+    return int(QString::fromLatin1(pdf).count(re));
+}
+
+} // namespace
+
+class TestTextControl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textPositionsWithTableAndImage();
+    void setTextLineEnds_data();
+    void setTextLineEnds();
+    void selectionAndSelText();
+    void selectionFonts();
+    void mixedSelectionColours();
+    void requestedFamilyKept();
+    void changeFiresOnCodeEdits_data();
+    void changeFiresOnCodeEdits();
+    void loadSaveByFormat_data();
+    void loadSaveByFormat();
+    void loadFailureReportedOnce();
+    void loadSaveAttributes();
+    void saveFailureKeepsOldFile();
+    void threePageLetterPrintsThreePdfPages();
+    void zoomDoesNotChangeLayout();
+    void absurdPageValuesAreClamped_data();
+    void absurdPageValuesAreClamped();
+    void fixedPicturesLandOnTheirPage();
+    void inlinePicture();
+    void tables();
+    void typingAndOverwrite();
+    void keyDownCanSwallowKeys();
+    void undoRedoAndClipboard();
+    void findAndReplace();
+    void paragraphMembers();
+    void frameStyleWords_data();
+    void frameStyleWords();
+    void barsFollowTheActiveControl();
+    void rulerDragChangesIndent();
+    void accessibility();
+    void pageViewLooksLikePaper();
+};
+
+void TestTextControl::textPositionsWithTableAndImage()
+{
+    QTemporaryDir dir;
+    const QString pic = writePicture(dir, QStringLiteral("p.png"), {20, 10}, Qt::red);
+    TextControl c;
+    c.setText(QStringLiteral("Head\r\n"));
+    c.setSelStart(c.TextLength());
+    QVERIFY(c.TableInsert(2, 2));
+    // Leave the table and add a picture and the markers behind it.
+    QTextCursor end(c.document());
+    end.movePosition(QTextCursor::End);
+    c.setTextCursor(end);
+    QVERIFY(c.ObjectInsertAsChar(0, pic));
+    c.setSelText(QStringLiteral("x/~Body~/"));
+
+    const QString text = c.Text();
+    QCOMPARE(text.size(), c.TextLength());
+    // Every index of Text() is the cursor position of that character.
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar doc = c.document()->characterAt(i);
+        const QChar expected = (doc == QChar::ParagraphSeparator || doc.unicode() == 0xfdd0 || doc.unicode() == 0xfdd1)
+                                   ? QLatin1Char('\n') : doc;
+        QCOMPARE(text.at(i), expected);
+    }
+    QVERIFY(text.contains(QChar::ObjectReplacementCharacter));
+    const int start = int(text.indexOf(QStringLiteral("/~")));
+    c.setSelStart(start + 2);
+    c.setSelLength(int(text.indexOf(QStringLiteral("~/"))) - start - 2);
+    QCOMPARE(c.SelText(), QStringLiteral("Body"));
+}
+
+void TestTextControl::setTextLineEnds_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("crlf") << "a\r\nb\r\nc" << "a\nb\nc" << 3;
+    QTest::newRow("lf and cr") << "a\nb\rc" << "a\nb\nc" << 3;
+    QTest::newRow("trailing") << "a\r\n" << "a\n" << 2;
+    QTest::newRow("empty") << "" << "" << 1;
+    QTest::newRow("six breaks") << "x\r\n\r\n\r\n\r\n\r\n\r\ny" << "x\n\n\n\n\n\ny" << 7;
+}
+
+void TestTextControl::setTextLineEnds()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QFETCH(int, blocks);
+    TextControl c;
+    c.setText(QStringLiteral("old text\r\nto go"));
+    c.setText(input);
+    QCOMPARE(c.Text(), text);
+    QCOMPARE(c.document()->blockCount(), blocks);
+}
+
+void TestTextControl::selectionAndSelText()
+{
+    TextControl c;
+    c.setText(QStringLiteral("Hello world"));
+    c.setSelStart(6);
+    c.setSelLength(5);
+    QCOMPARE(c.SelText(), QStringLiteral("world"));
+    c.setSelText(QStringLiteral("there\r\nfriend"));
+    QCOMPARE(c.Text(), QStringLiteral("Hello there\nfriend"));
+    c.setSelStart(0);
+    c.setSelLength(-1);
+    QCOMPARE(c.SelLength(), c.TextLength());
+    c.setSelStart(9999);
+    QCOMPARE(c.SelStart(), c.TextLength());
+    c.setSelStart(-3);
+    QCOMPARE(c.SelStart(), 0);
+}
+
+void TestTextControl::selectionFonts()
+{
+    TextControl c;
+    c.setText(QStringLiteral("one two three"));
+    c.setSelStart(4);
+    c.setSelLength(3);
+    c.setFontBold(true);
+    c.setFontItalic(true);
+    c.setFontName(QStringLiteral("Arial"));
+    c.setFontSize(16);
+    QVERIFY(c.FontBold());
+    QVERIFY(c.FontItalic());
+    QCOMPARE(c.FontName(), QStringLiteral("Arial"));
+    QCOMPARE(c.FontSize(), 16.0);
+    // Across formatted and plain text the state is mixed.
+    c.setSelStart(0);
+    c.setSelLength(7);
+    QVERIFY(!c.FontBold());
+    QCOMPARE(c.fontFlagState(TextControl::Bold), -1);
+    QCOMPARE(c.FontName(), QString());
+    QCOMPARE(c.FontSize(), 0.0);
+    // Outside the selection nothing changed.
+    c.setSelStart(8);
+    c.setSelLength(5);
+    QCOMPARE(c.fontFlagState(TextControl::Bold), 0);
+    QCOMPARE(c.FontName(), QStringLiteral("Times New Roman"));
+}
+
+void TestTextControl::mixedSelectionColours()
+{
+    TextControl c;
+    c.setText(QStringLiteral("red blue"));
+    c.setSelStart(0);
+    c.setSelLength(3);
+    c.setForeColor(0x0000FF); // COLORREF red
+    QCOMPARE(c.ForeColor(), qint32(0x0000FF));
+    c.setSelStart(4);
+    c.setSelLength(4);
+    c.setForeColor(0xFF0000); // blue
+    c.setTextBkColor(0x00FFFF); // yellow
+    QCOMPARE(c.ForeColor(), qint32(0xFF0000));
+    QCOMPARE(c.TextBkColor(), qint32(0x00FFFF));
+    QTextCursor k(c.document());
+    k.setPosition(1);
+    QCOMPARE(k.charFormat().foreground().color(), QColor(255, 0, 0));
+    c.setSelStart(0);
+    c.setSelLength(-1);
+    QCOMPARE(c.ForeColor(), -1);
+    QCOMPARE(c.TextBkColor(), -1);
+    // Black on a mixed selection colours all of it.
+    c.setForeColor(0);
+    QCOMPARE(c.ForeColor(), 0);
+    // Without any colour set: black text on white.
+    TextControl plain;
+    plain.setText(QStringLiteral("x"));
+    plain.setSelStart(0);
+    plain.setSelLength(1);
+    QCOMPARE(plain.ForeColor(), 0);
+    QCOMPARE(plain.TextBkColor(), qint32(0xFFFFFF));
+}
+
+void TestTextControl::requestedFamilyKept()
+{
+    TextControl c;
+    c.setText(QStringLiteral("abc"));
+    c.setSelStart(0);
+    c.setSelLength(3);
+    c.setFontName(QStringLiteral("Times New Roman"));
+    QCOMPARE(c.FontName(), QStringLiteral("Times New Roman"));
+    QTextCursor k(c.document());
+    k.setPosition(2);
+    QCOMPARE(k.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Times New Roman"));
+}
+
+void TestTextControl::changeFiresOnCodeEdits_data()
+{
+    QTest::addColumn<int>("edit");
+    const char *names[] = {"Text", "SelText", "FontBold", "ForeColor", "Alignment", "TableInsert",
+                           "ObjectInsertFixed", "typing", "Undo"};
+    for (int i = 0; i < int(std::size(names)); ++i)
+        QTest::newRow(names[i]) << i;
+}
+
+void TestTextControl::changeFiresOnCodeEdits()
+{
+    QFETCH(int, edit);
+    QTemporaryDir dir;
+    const QString pic = writePicture(dir, QStringLiteral("logo.png"), {30, 30}, Qt::blue);
+    TextControl c;
+    c.setText(QStringLiteral("some text"));
+    c.setSelStart(0);
+    c.setSelLength(4);
+    QSignalSpy spy(&c, &TextControl::Change);
+    switch (edit) {
+    case 0: c.setText(QStringLiteral("new")); break;
+    case 1: c.setSelText(QStringLiteral("any")); break;
+    case 2: c.setFontBold(true); break;
+    case 3: c.setForeColor(255); break;
+    case 4: c.setAlignment(2); break;
+    case 5: c.setSelStart(9); QVERIFY(c.TableInsert(1, 1)); break;
+    case 6: QVERIFY(c.ObjectInsertFixed(0, pic, 1440, 2040, 100, 100, 0, 0, 3, 3, 0, 0, 500, 0)); break;
+    case 7: c.setFocus(); QTest::keyClicks(&c, QStringLiteral("ab")); break;
+    case 8: c.setSelText(QStringLiteral("x")); spy.clear(); c.Undo(); break;
+    }
+    QVERIFY(spy.count() >= 1);
+}
+
+void TestTextControl::loadSaveByFormat_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << 1 << "letter.txt";
+    QTest::newRow("html") << 4 << "letter.htm";
+}
+
+void TestTextControl::loadSaveByFormat()
+{
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    TextControl a;
+    ErrorCatcher errA(a);
+    a.setText(QStringLiteral("Dear Sir,\r\nThank you for your letter of 3 May.\r\nYours faithfully"));
+    QVERIFY(a.Save(path, 0, format));
+    TextControl b;
+    ErrorCatcher errB(b);
+    QSignalSpy change(&b, &TextControl::Change);
+    QVERIFY(b.Load(path, 0, format));
+    QCOMPARE(b.Text(), a.Text());
+    QCOMPARE(change.count(), 1);
+    QVERIFY(errA.messages.isEmpty());
+    QVERIFY(errB.messages.isEmpty());
+    QVERIFY(!b.CanUndo()); // a load starts a fresh history
+}
+
+void TestTextControl::loadFailureReportedOnce()
+{
+    QTemporaryDir dir;
+    TextControl c;
+    ErrorCatcher err(c);
+    c.setText(QStringLiteral("keep me"));
+    QVERIFY(!c.Load(dir.filePath(QStringLiteral("missing.rtf")), 0, 5));
+    QCOMPARE(err.messages.size(), 1);
+    QVERIFY(err.messages.first().startsWith(QStringLiteral("Can't open file: ")));
+    QCOMPARE(c.Text(), QStringLiteral("keep me"));
+}
+
+void TestTextControl::loadSaveAttributes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("plain\r\ntext");
+    f.close();
+    TextControl c;
+    ErrorCatcher err(c);
+    for (int i = 0; i < 6; ++i)
+        c.setLoadSaveAttribute(i, 999);
+    QVERIFY(c.Load(path, 0, 1));
+    // Plain text carries no page: every attribute reads "not in the file".
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(c.LoadSaveAttribute(i) <= 0);
+    QCOMPARE(c.LoadSaveAttribute(37), 0);
+    QCOMPARE(c.Text(), QStringLiteral("plain\ntext"));
+}
+
+void TestTextControl::saveFailureKeepsOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/x.txt"));
+    TextControl c;
+    ErrorCatcher err(c);
+    c.setText(QStringLiteral("x"));
+    QVERIFY(!c.Save(path, 0, 1)); // the folder does not exist
+    QCOMPARE(err.messages.size(), 1);
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestTextControl::threePageLetterPrintsThreePdfPages()
+{
+    TextControl c;
+    c.setPageWidth(12240);
+    c.setPageHeight(15840);
+    // About 45 lines fit on a Letter page at 12 pt with 1-inch margins.
+    int lines = 100;
+    c.setText(linesFor(lines));
+    while (c.CurrentPages() < 3)
+        c.setText(linesFor(lines += 10));
+    QCOMPARE(c.CurrentPages(), 3);
+
+    QTemporaryDir dir;
+    const QString pdfPath = dir.filePath(QStringLiteral("letter.pdf"));
+    {
+        QPdfWriter pdf(pdfPath);
+        pdf.setPageSize(QPageSize(QSizeF(12240 / 20.0, 15840 / 20.0), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(300);
+        QPainter p(&pdf);
+        c.setPrintDevice(&p);
+        for (int n = 1; n <= c.CurrentPages(); ++n) {
+            if (n > 1)
+                pdf.newPage();
+            QVERIFY(c.PrintPage(n));
+        }
+        QVERIFY(!c.PrintPage(4));
+        QVERIFY(!c.PrintPage(0));
+    }
+    QFile f(pdfPath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QCOMPARE(pdfPageCount(bytes), 3);
+    static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)"));
+    const QRegularExpressionMatch m = box.match(QString::fromLatin1(bytes));
+    QVERIFY(m.hasMatch());
+    QCOMPARE(qRound(m.captured(1).toDouble()), 612);
+    QCOMPARE(qRound(m.captured(2).toDouble()), 792);
+}
+
+void TestTextControl::zoomDoesNotChangeLayout()
+{
+    TextControl c;
+    c.resize(700, 500);
+    c.setText(linesFor(80));
+    c.setSelStart(0);
+    c.setSelLength(40);
+    c.setFontSize(20);
+    auto snapshot = [&] {
+        QList<QRectF> rects;
+        for (QTextBlock b = c.document()->begin(); b.isValid(); b = b.next())
+            rects << c.document()->documentLayout()->blockBoundingRect(b);
+        return rects;
+    };
+    const QList<QRectF> before = snapshot();
+    const int pages = c.CurrentPages();
+    for (int z : {50, 150, 200, 30}) {
+        c.setZoomFactor(z);
+        QCOMPARE(c.ZoomFactor(), z);
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(c.CurrentPages(), pages);
+    }
+    c.setZoomFactor(0);
+    QCOMPARE(c.ZoomFactor(), TextControl::kMinZoom);
+    c.setZoomFactor(100000);
+    QCOMPARE(c.ZoomFactor(), TextControl::kMaxZoom);
+    c.setViewMode(TextControl::NormalView);
+    QCOMPARE(snapshot(), before);
+}
+
+void TestTextControl::absurdPageValuesAreClamped_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("margin");
+    QTest::newRow("zero") << 0 << 0 << 0;
+    QTest::newRow("negative") << -100 << -1 << -50;
+    QTest::newRow("huge") << INT_MAX << INT_MAX << INT_MAX;
+    QTest::newRow("margins wider than the page") << 12240 << 15840 << 9000;
+    QTest::newRow("tiny page") << 1 << 1 << 1;
+}
+
+void TestTextControl::absurdPageValuesAreClamped()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, margin);
+    TextControl c;
+    c.resize(400, 300);
+    c.setText(linesFor(30));
+    c.setPageMarginL(margin);
+    c.setPageMarginT(margin);
+    c.setPageMarginR(margin);
+    c.setPageMarginB(margin);
+    c.setPageWidth(width);
+    c.setPageHeight(height);
+    QVERIFY(c.PageWidth() >= PageGeometry::kMinSide && c.PageWidth() <= PageGeometry::kMaxSide);
+    QVERIFY(c.PageHeight() >= PageGeometry::kMinSide && c.PageHeight() <= PageGeometry::kMaxSide);
+    const PageGeometry g = c.pageGeometry().sanitized();
+    QVERIFY(g.width - g.marginL - g.marginR >= PageGeometry::kMinText);
+    QVERIFY(g.height - g.marginT - g.marginB >= PageGeometry::kMinText);
+    const int pages = c.CurrentPages();
+    QVERIFY(pages >= 1 && pages <= kMaxPages);
+    QImage img(200, 200, QImage::Format_RGB32);
+    QPainter p(&img);
+    c.setPrintDevice(&p);
+    c.setPrintZoom(0);
+    QVERIFY(c.PrintPage(1));
+    c.grab();
+}
+
+void TestTextControl::fixedPicturesLandOnTheirPage()
+{
+    QTemporaryDir dir;
+    const QString pic = writePicture(dir, QStringLiteral("logo.bmp"), {96, 48}, Qt::darkGreen);
+    TextControl c;
+    c.setText(linesFor(150));
+    QVERIFY(c.CurrentPages() >= 3);
+    // Page view: x, y from the first sheet's corner; a y past a sheet goes to the next one.
+    QVERIFY(c.ObjectInsertFixed(0, pic, 1440, 2040));
+    QVERIFY(c.ObjectInsertFixed(0, pic, 2000, c.PageHeight() + 1000));
+    // Normal view: from the text's corner.
+    c.setViewMode(TextControl::NormalView);
+    QVERIFY(c.ObjectInsertFixed(0, pic, 0, 0, 50, 50));
+    const QList<FixedPicture> &f = c.fixedPictures();
+    QCOMPARE(f.size(), 3);
+    QCOMPARE(f[0].page, 0);
+    QCOMPARE(f[0].x, 1440);
+    QCOMPARE(f[0].y, 2040);
+    QCOMPARE(f[0].width, 96 * 15); // pixels at 96 dpi
+    QCOMPARE(f[0].height, 48 * 15);
+    QCOMPARE(f[1].page, 1);
+    QCOMPARE(f[1].y, 1000);
+    QCOMPARE(f[2].page, 0);
+    QCOMPARE(f[2].x, c.PageMarginL());
+    QCOMPARE(f[2].y, c.PageMarginT());
+    QCOMPARE(f[2].width, 48 * 15);
+    // A file that is no picture is reported once and inserts nothing.
+    ErrorCatcher err(c);
+    QFile junk(dir.filePath(QStringLiteral("junk.bmp")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("BMnot really");
+    junk.close();
+    QVERIFY(!c.ObjectInsertFixed(0, junk.fileName(), 0, 0));
+    QCOMPARE(err.messages.size(), 1);
+    QCOMPARE(c.fixedPictures().size(), 3);
+    // The printer draws the picture on its page.
+    QImage page(int(c.PageWidth() / 15), int(c.PageHeight() / 15), QImage::Format_RGB32);
+    page.fill(Qt::black);
+    QPainter p(&page);
+    c.setPrintDevice(&p);
+    c.setPrintZoom(100);
+    QVERIFY(c.PrintPage(1));
+    p.end();
+    QCOMPARE(page.pixelColor(1440 / 15 + 10, 2040 / 15 + 10), QColor(Qt::darkGreen));
+    QCOMPARE(page.pixelColor(5, 5), QColor(Qt::white));
+}
+
+void TestTextControl::inlinePicture()
+{
+    QTemporaryDir dir;
+    const QString pic = writePicture(dir, QStringLiteral("p.png"), {10, 10}, Qt::red);
+    TextControl c;
+    c.setText(QStringLiteral("ab"));
+    QVERIFY(c.ObjectInsertAsChar(0, pic, 1, 200, 200));
+    QCOMPARE(c.Text(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("b"));
+    c.setSelStart(1);
+    c.setSelLength(1);
+    QVERIFY(c.ObjectCurrent());
+    c.setSelLength(0);
+    QVERIFY(!c.ObjectCurrent());
+    QTextCursor k(c.document());
+    k.setPosition(2);
+    QCOMPARE(k.charFormat().toImageFormat().width(), 20.0);
+    QVERIFY(!c.document()->resource(QTextDocument::ImageResource, QUrl(k.charFormat().toImageFormat().name())).isNull());
+}
+
+void TestTextControl::tables()
+{
+    TextControl c;
+    c.setText(QStringLiteral("x"));
+    QVERIFY(c.TableCanInsert());
+    QVERIFY(!c.TableInsert(0, 2));
+    QVERIFY(!c.TableInsert(100000, 2));
+    QVERIFY(!c.TableInsert(2, 13));
+    QVERIFY(!c.TableInsert(2, 0));
+    QVERIFY(c.TableInsert(2.5, 3)); // rows round half to even
+    QTextTable *t = c.textCursor().currentTable();
+    QVERIFY(t);
+    QCOMPARE(t->rows(), 2);
+    QCOMPARE(t->columns(), 3);
+    QVERIFY(!c.TableCanInsert());
+    QVERIFY(!c.TableInsert(2, 2)); // no nested tables
+    QCOMPARE(c.document()->rootFrame()->childFrames().size(), 1);
+}
+
+void TestTextControl::typingAndOverwrite()
+{
+    TextControl c;
+    c.show();
+    c.setFocus();
+    QTest::keyClicks(&c, QStringLiteral("Helo"));
+    QTest::keyClick(&c, Qt::Key_Left);
+    QTest::keyClicks(&c, QStringLiteral("l"));
+    QCOMPARE(c.Text(), QStringLiteral("Hello"));
+    QTest::keyClick(&c, Qt::Key_Home);
+    // The control leaves the Insert key to its owner.
+    QTest::keyClick(&c, Qt::Key_Insert);
+    QVERIFY(c.InsertionMode());
+    c.setInsertionMode(false);
+    QTest::keyClicks(&c, QStringLiteral("J"));
+    QCOMPARE(c.Text(), QStringLiteral("Jello"));
+    c.setInsertionMode(true);
+    QTest::keyClick(&c, Qt::Key_End);
+    QTest::keyClick(&c, Qt::Key_Return);
+    QTest::keyClicks(&c, QStringLiteral("x"));
+    QTest::keyClick(&c, Qt::Key_Backspace);
+    QTest::keyClick(&c, Qt::Key_Backspace);
+    QCOMPARE(c.Text(), QStringLiteral("Jello"));
+    QTest::keyClick(&c, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(c.SelText(), QStringLiteral("Jello"));
+}
+
+void TestTextControl::keyDownCanSwallowKeys()
+{
+    TextControl c;
+    c.show();
+    c.setFocus();
+    QList<QPair<int, int>> seen;
+    connect(&c, &TextControl::KeyDown, &c, [&](int &code, int shift) {
+        seen.append({code, shift});
+        if (code == 45 && shift == 0) {
+            c.setInsertionMode(!c.InsertionMode());
+            code = 0;
+        }
+        if (code == 'Q')
+            code = 0;
+    });
+    QTest::keyClick(&c, Qt::Key_Insert);
+    QVERIFY(!c.InsertionMode());
+    QTest::keyClick(&c, Qt::Key_Insert, Qt::ShiftModifier);
+    QVERIFY(!c.InsertionMode());
+    QTest::keyClicks(&c, QStringLiteral("aqb"));
+    QCOMPARE(c.Text(), QStringLiteral("ab"));
+    QCOMPARE(seen.first(), qMakePair(45, 0));
+    QVERIFY(seen.contains(qMakePair(45, 1)));
+
+    QSignalSpy down(&c, &TextControl::MouseDown);
+    QSignalSpy click(&c, &TextControl::Click);
+    QTest::mouseClick(c.viewport(), Qt::RightButton, {}, QPoint(30, 30));
+    QCOMPARE(down.count(), 1);
+    QCOMPARE(down.first().at(0).toInt(), 2);
+    QCOMPARE(click.count(), 1);
+}
+
+void TestTextControl::undoRedoAndClipboard()
+{
+    TextControl c;
+    c.setText(QStringLiteral("alpha beta"));
+    c.setSelStart(0);
+    c.setSelLength(5);
+    c.setFontBold(true);
+    c.Clip(2);
+    c.setSelStart(10);
+    c.Clip(3);
+    QCOMPARE(c.Text(), QStringLiteral("alpha betaalpha"));
+    c.setSelStart(10);
+    c.setSelLength(5);
+    QVERIFY(c.FontBold()); // pasted with its formatting
+    c.Undo();
+    QCOMPARE(c.Text(), QStringLiteral("alpha beta"));
+    c.Redo();
+    QCOMPARE(c.Text(), QStringLiteral("alpha betaalpha"));
+    c.setSelStart(0);
+    c.setSelLength(6);
+    c.Clip(1);
+    QCOMPARE(c.Text(), QStringLiteral("betaalpha"));
+    c.setSelStart(0);
+    c.setSelLength(4);
+    c.Clip(4);
+    QCOMPARE(c.Text(), QStringLiteral("alpha"));
+}
+
+void TestTextControl::findAndReplace()
+{
+    TextControl c;
+    c.setText(QStringLiteral("Teh cat and teh dog. Tehran."));
+    QVERIFY(c.findText(QStringLiteral("teh"), true, false));
+    QCOMPARE(c.SelStart(), 12);
+    QVERIFY(c.findText(QStringLiteral("teh"), true, false)); // wraps to the same one
+    QCOMPARE(c.SelStart(), 12);
+    QCOMPARE(c.replaceAll(QStringLiteral("teh"), QStringLiteral("the"), false, true), 2);
+    QCOMPARE(c.Text(), QStringLiteral("the cat and the dog. Tehran."));
+    c.Undo();
+    QCOMPARE(c.Text(), QStringLiteral("Teh cat and teh dog. Tehran."));
+    QVERIFY(!c.findText(QStringLiteral("zebra"), false, false));
+}
+
+void TestTextControl::paragraphMembers()
+{
+    TextControl c;
+    c.setText(QStringLiteral("one\r\ntwo\r\nthree"));
+    c.setSelStart(0);
+    c.setSelLength(5); // one and two
+    c.setAlignment(2);
+    c.setIndentL(720);
+    c.setIndentFL(-360);
+    c.setSpaceAfter(120);
+    c.setTabs({{1440, QTextOption::LeftTab}, {720, QTextOption::RightTab}});
+    QCOMPARE(c.Alignment(), 2);
+    QCOMPARE(c.IndentL(), 720);
+    QCOMPARE(c.IndentFL(), -360);
+    QCOMPARE(c.SpaceAfter(), 120);
+    QCOMPARE(c.Tabs().size(), 2);
+    QCOMPARE(c.Tabs().first().position, 720); // kept in order
+    c.setSelStart(0);
+    c.setSelLength(-1);
+    QCOMPARE(c.Alignment(), -1);
+    QCOMPARE(c.IndentL(), -1);
+    QCOMPARE(c.IndentFL(), INT_MIN);
+    c.setFrameStyle(FrameLeft | FrameTop | FrameSingle);
+    c.setFrameLineWidth(40);
+    QCOMPARE(c.FrameStyle() & FrameParts, FrameLeft | FrameTop);
+    QCOMPARE(c.FrameLineWidth(), 40);
+    c.setSelStart(0);
+    c.setSelLength(0);
+    c.setFrameStyle((FrameLeft << 8) | FrameRight);
+    QCOMPARE(c.FrameStyle() & FrameParts, FrameRight | FrameTop);
+    c.setSelStart(0);
+    c.setSelLength(-1);
+    QCOMPARE(c.FrameStyle() & FrameParts, FrameTop);
+    c.setSelStart(0);
+    c.setFrameDistance(100);
+    c.setSelLength(-1);
+    QCOMPARE(c.FrameDistance(), -1);
+    c.grab(); // frames are painted without trouble
+}
+
+void TestTextControl::frameStyleWords_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("word");
+    QTest::addColumn<int>("result");
+    QTest::newRow("left on") << 0 << 0x01 << 0x01;
+    QTest::newRow("left on right off") << 0x02 << (0x0200 | 0x01) << 0x01;
+    QTest::newRow("nothing clicked") << 0x0F << 0 << 0x0F;
+    QTest::newRow("double replaces single") << (0x01 | 0x20) << 0x40 << (0x01 | 0x40);
+    QTest::newRow("single replaces double") << (0x01 | 0x40) << 0x20 << (0x01 | 0x20);
+    QTest::newRow("connected") << 0x04 << 0x80 << 0x84;
+    QTest::newRow("all parts off") << 0x9F << 0x1F00 << 0x80;
+}
+
+void TestTextControl::frameStyleWords()
+{
+    QFETCH(int, current);
+    QFETCH(int, word);
+    QFETCH(int, result);
+    QCOMPARE(applyFrameStyleWord(current, word), result);
+}
+
+void TestTextControl::barsFollowTheActiveControl()
+{
+    QWidget w;
+    auto *lay = new QVBoxLayout(&w);
+    ParagraphBar bar;
+    StatusBar status;
+    auto *a = new TextControl;
+    auto *b = new TextControl;
+    lay->addWidget(a);
+    lay->addWidget(b);
+    a->setButtonBar(&bar);
+    a->setStatusBar(&status);
+    b->setButtonBar(&bar);
+    b->setStatusBar(&status);
+    QCOMPARE(bar.textControl(), b); // joined last
+    a->setText(QStringLiteral("bold here"));
+    a->setSelStart(0);
+    a->setSelLength(4);
+    a->setFontBold(true);
+    a->activateBars();
+    QCOMPARE(bar.textControl(), a);
+    QVERIFY(bar.button(QStringLiteral("Bold"))->isChecked());
+    bar.button(QStringLiteral("Center"))->click();
+    QCOMPARE(a->Alignment(), 2);
+    QCOMPARE(b->Alignment(), 0);
+    a->setZoomFactor(75);
+    QCOMPARE(status.texts().at(0), QStringLiteral("Page 1 of 1"));
+    QCOMPARE(status.texts().at(3), QStringLiteral("INS"));
+    QCOMPARE(status.texts().at(4), QStringLiteral("75%"));
+    a->setSelStart(7);
+    QCOMPARE(status.texts().at(2), QStringLiteral("Col 8"));
+    a->setInsertionMode(false);
+    QCOMPARE(status.texts().at(3), QStringLiteral("OVR"));
+    delete a; // the shared bars outlive their controls
+    status.refresh();
+    bar.refresh();
+    b->activateBars();
+    QCOMPARE(status.textControl(), b);
+}
+
+void TestTextControl::rulerDragChangesIndent()
+{
+    QWidget w;
+    auto *lay = new QVBoxLayout(&w);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto *ruler = new Ruler;
+    auto *c = new TextControl;
+    lay->addWidget(ruler);
+    lay->addWidget(c);
+    c->setRuler(ruler);
+    c->setLanguageLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    w.resize(1000, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    c->setText(QStringLiteral("A paragraph to indent."));
+    const double x0 = ruler->markerX(Ruler::BothIndents);
+    const double inch = 1440 * c->viewScale() / 15;
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(int(x0), ruler->height() - 3));
+    QTest::mouseMove(ruler, QPoint(int(x0 + inch), ruler->height() - 3));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(int(x0 + inch), ruler->height() - 3));
+    QCOMPARE(c->IndentL(), 1440);
+    // A click on the scale sets a tab stop, snapped to a sixteenth of an inch.
+    const double tx = ruler->markerX(Ruler::BothIndents) + inch;
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(int(tx), 14));
+    QCOMPARE(c->Tabs().size(), 1);
+    QCOMPARE(c->Tabs().first().position, 2880);
+}
+
+void TestTextControl::accessibility()
+{
+    TextControl c;
+    c.show();
+    c.setText(QStringLiteral("Dear Madam"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&c);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QAccessibleTextInterface *text = iface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 10);
+    QCOMPARE(text->text(5, 10), QStringLiteral("Madam"));
+    text->setSelection(0, 0, 4);
+    QCOMPARE(c.SelText(), QStringLiteral("Dear"));
+    int s = -1, e = -1;
+    text->selection(0, &s, &e);
+    QCOMPARE(s, 0);
+    QCOMPARE(e, 4);
+    text->setCursorPosition(5);
+    QCOMPARE(text->cursorPosition(), 5);
+    QAccessibleEditableTextInterface *edit = iface->editableTextInterface();
+    QVERIFY(edit);
+    edit->replaceText(5, 10, QStringLiteral("Sir"));
+    QCOMPARE(c.Text(), QStringLiteral("Dear Sir"));
+    QVERIFY(!text->characterRect(1).isEmpty());
+}
+
+void TestTextControl::pageViewLooksLikePaper()
+{
+    TextControl c;
+    c.resize(1000, 760);
+    c.setText(QStringLiteral("Korvel Fairmarch Ltd\r\n12 High Street\r\n\r\nDear Mrs Smith,\r\n\r\n")
+              + linesFor(12) + QStringLiteral("\r\n\r\nYours sincerely"));
+    c.setSelStart(0);
+    c.setSelLength(20);
+    c.setFontBold(true);
+    c.setFontSize(16);
+    c.setSelStart(0);
+    c.setSelLength(0);
+    const QByteArray shots = qgetenv("QUORIX_RICHTEXT_SHOTS");
+    for (int zoom : {100, 150}) {
+        c.setZoomFactor(zoom);
+        const QImage img = c.grab().toImage();
+        if (!shots.isEmpty())
+            img.save(QString::fromLocal8Bit(shots) + QStringLiteral("/pageview-%1.png").arg(zoom));
+        // The desk around the sheet is grey, the sheet white, and there is text on it.
+        const QRect vp = c.viewport()->geometry();
+        QCOMPARE(img.pixelColor(vp.left() + 3, vp.top() + 3), QColor(0x80, 0x80, 0x80));
+        const double s = c.viewScale();
+        const QPoint inMargin(int(c.textOriginX() - 40 * s) + vp.left(), vp.top() + int(40 * s));
+        QCOMPARE(img.pixelColor(inMargin), QColor(Qt::white));
+        int dark = 0;
+        for (int y = vp.top(); y < vp.bottom(); y += 2)
+            for (int x = vp.left(); x < vp.right(); x += 2)
+                if (qGray(img.pixel(x, y)) < 60)
+                    ++dark;
+        QVERIFY(dark > 200);
+    }
+}
+
+QTEST_MAIN(TestTextControl)
+#include "tst_textcontrol.moc"
