@@ -1,0 +1,370 @@
+// The workspace window's widgets, menus and event bindings. The logic lives in modMDI.cpp.
+
+#include "workspace/modMDI.h"
+
+#include "letters/frmLetters.h"
+#include "letters/modLetters.h"
+#include "platform/Twips.h"
+#include "shared/Globals.h"
+#include "startup/modGlobal.h"
+#include "workspace/modDocs.h"
+#include "workspace/modFormsCalls.h"
+#include "workspace/modRecent.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Plain(QString caption)
+{
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    caption.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return caption.trimmed();
+}
+
+QMenu *NewMenu(QWidget *owner, const char *name, const QString &caption)
+{
+    auto *m = new QMenu(caption, owner);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setAccessibleName(Plain(caption));
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+QAction *NewItem(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+QWidget *NewBar(QWidget *parent, const char *name, const QString &accessible)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAccessibleName(accessible);
+    return w;
+}
+
+// The sub-window of one document: keeps its own guarded pointer to the document widget and
+// goes away when the document does.
+class DocSubWindow : public QMdiSubWindow
+{
+public:
+    explicit DocSubWindow(QWidget *parent) : QMdiSubWindow(parent) {}
+    QPointer<QWidget> doc;
+};
+
+} // namespace
+
+frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMDI"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(Twips::ToPixelsX(11085), Twips::ToPixelsY(6405));
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("WorkspaceClient"));
+    auto *lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    picToolbar = NewBar(central, "picToolbar", QStringLiteral("Tool Bar"));
+    picToolbar->setFixedHeight(Twips::ToPixelsY(390));
+    picToolbar->setAutoFillBackground(true);
+    {
+        QPalette pal = picToolbar->palette();
+        pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+        picToolbar->setPalette(pal);
+    }
+    // The letters toolbar's buttons and zoom box are added to picToolbar by the toolbar code.
+
+    // Placeholders for the rich-text paragraph bar and status bar (see the header).
+    TXButtonBar1 = NewBar(central, "TXButtonBar1", QStringLiteral("Paragraph Bar"));
+    TXButtonBar1->setFixedHeight(Twips::ToPixelsY(390));
+    TXStatusBar1 = NewBar(central, "TXStatusBar1", QStringLiteral("Status Bar"));
+    TXStatusBar1->setFixedHeight(Twips::ToPixelsY(300));
+
+    Picture1 = NewBar(central, "Picture1", QStringLiteral("Forms Tool Bar"));
+    auto *strip = new QHBoxLayout(Picture1);
+    strip->setContentsMargins(2, 2, 2, 2);
+    Panel3D1 = NewBar(Picture1, "Panel3D1", QStringLiteral("File Toolbar"));
+    Panel3D5 = NewBar(Picture1, "Panel3D5", QStringLiteral("Drawing Toolbar"));
+    Panel3D3 = NewBar(Picture1, "Panel3D3", QStringLiteral("Format Toolbar"));
+    auto *fmt = new QHBoxLayout(Panel3D3);
+    fmt->setContentsMargins(0, 0, 0, 0);
+    cboFont = new QComboBox(Panel3D3);
+    cboFont->setObjectName(QStringLiteral("cboFont"));
+    cboFont->setAccessibleName(QStringLiteral("Font"));
+    cboSize = new QComboBox(Panel3D3);
+    cboSize->setObjectName(QStringLiteral("cboSize"));
+    cboSize->setAccessibleName(QStringLiteral("Font Size"));
+    fmt->addWidget(cboFont);
+    fmt->addWidget(cboSize);
+    auto *file = new QHBoxLayout(Panel3D1);
+    file->setContentsMargins(0, 0, 0, 0);
+    cboZoom = new QComboBox(Panel3D1);
+    cboZoom->setObjectName(QStringLiteral("cboZoom"));
+    cboZoom->setAccessibleName(QStringLiteral("Zoom"));
+    file->addWidget(cboZoom);
+    strip->addWidget(Panel3D1);
+    strip->addWidget(Panel3D5);
+    strip->addWidget(Panel3D3);
+    strip->addStretch(1);
+
+    m_mdi = new QMdiArea(central);
+    m_mdi->setObjectName(QStringLiteral("MDIClient"));
+    m_mdi->setAccessibleName(QStringLiteral("Documents"));
+    m_mdi->setBackground(QColor(0xC0, 0xC0, 0xC0));
+
+    lay->addWidget(picToolbar);
+    lay->addWidget(TXButtonBar1);
+    lay->addWidget(Picture1);
+    lay->addWidget(m_mdi, 1);
+    lay->addWidget(TXStatusBar1);
+    setCentralWidget(central);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] { FormsPollerTick(this); });
+
+    buildLettersMenus();
+    buildFormsMenus();
+    m_ownMenus = {mnuFile, MasterLettersMenu, LettersHelpMenu, FileMenu, MasterFormsMenu, EditMenu,
+                  FormatMenu, mnuObject, ViewMenu, WindowMenu, FormsHelpMenu};
+
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { refreshMenus(); });
+
+    // Clicks on the workspace's bars and background close an open help window.
+    for (QWidget *w : {picToolbar, Panel3D1, Panel3D3, Panel3D5, TXButtonBar1, m_mdi->viewport()})
+        w->installEventFilter(this);
+
+    refreshMenus();
+}
+
+frmMDI::~frmMDI() = default;
+
+void frmMDI::buildLettersMenus()
+{
+    mnuFile = NewMenu(this, "mnuFile", QStringLiteral("&File"));
+    mnuFile_New = NewItem(mnuFile, "mnuFile_New", QStringLiteral("&New"));
+    mnuFile_Open = NewItem(mnuFile, "mnuFile_Open", QStringLiteral("&Open..."));
+    mnuRecentFile[0] = mnuFile->addSeparator();
+    mnuRecentFile[0]->setObjectName(QStringLiteral("mnuRecentFile0"));
+    mnuRecentFile[0]->setVisible(false);
+    for (int i = 1; i <= 6; ++i) {
+        mnuRecentFile[i] = mnuFile->addAction(QStringLiteral("Recent file %1").arg(i));
+        mnuRecentFile[i]->setObjectName(QStringLiteral("mnuRecentFile%1").arg(i));
+        mnuRecentFile[i]->setVisible(i == 1);
+        connect(mnuRecentFile[i], &QAction::triggered, this, [i] { OpenRecentLetter(i); });
+    }
+    mnuFile->addSeparator();
+    mnuFileExit = NewItem(mnuFile, "mnuFileExit", QStringLiteral("Main Menu"));
+    connect(mnuFile_New, &QAction::triggered, this, [] { CloseHelpOnClick(); FileNewProc(); });
+    connect(mnuFile_Open, &QAction::triggered, this, [] { CloseHelpOnClick(); FileOpenProc(QString()); });
+    connect(mnuFileExit, &QAction::triggered, this, [this] { close(); });
+
+    MasterLettersMenu = NewMenu(this, "MasterLettersMenu", QStringLiteral("&Masters"));
+
+    LettersHelpMenu = NewMenu(this, "LettersHelpMenu", QStringLiteral("&Help"));
+    LettersHelpContents = NewItem(LettersHelpMenu, "LettersHelpContents", QStringLiteral("Contents"));
+    LettersHelpIndex = NewItem(LettersHelpMenu, "LettersHelpIndex", QStringLiteral("Index"));
+    LettersHelpHelp = NewItem(LettersHelpMenu, "LettersHelpHelp", QStringLiteral("Using Help"));
+    LettersHelpMenu->addSeparator();
+    LettersHelpTech = NewItem(LettersHelpMenu, "LettersHelpTech", QStringLiteral("Technical Support..."));
+    LettersHelpAbout = NewItem(LettersHelpMenu, "LettersHelpAbout", QStringLiteral("About..."));
+    connect(LettersHelpContents, &QAction::triggered, this, [] { HelpContents(); });
+    connect(LettersHelpIndex, &QAction::triggered, this, [] { HelpIndex(); });
+    connect(LettersHelpHelp, &QAction::triggered, this, [] { HelpUsingHelp(); });
+    connect(LettersHelpTech, &QAction::triggered, this, [] { HelpTechSupport(); });
+    connect(LettersHelpAbout, &QAction::triggered, this, [] { ShowAbout(); });
+}
+
+void frmMDI::buildFormsMenus()
+{
+    FileMenu = NewMenu(this, "FileMenu", QStringLiteral("&File"));
+    FileNew = NewItem(FileMenu, "FileNew", QStringLiteral("&New            "));
+    FileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    FileOpen = NewItem(FileMenu, "FileOpen", QStringLiteral("&Open..."));
+    FileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileClose = NewItem(FileMenu, "FileClose", QStringLiteral("&Close"));
+    FileSave = NewItem(FileMenu, "FileSave", QStringLiteral("&Save"));
+    FileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    FileSaveAs = NewItem(FileMenu, "FileSaveAs", QStringLiteral("Save &As..."));
+    FileMenu->addSeparator()->setObjectName(QStringLiteral("sep1"));
+    FilePrintArea = NewItem(FileMenu, "FilePrintArea", QStringLiteral("Print Ar&ea"));
+    FilePrintTitles = NewItem(FileMenu, "FilePrintTitles", QStringLiteral("Print &Titles"));
+    FileMenu->addSeparator()->setObjectName(QStringLiteral("sep2"));
+    FilePrintPreview = NewItem(FileMenu, "FilePrintPreview", QStringLiteral("Print Pre&view"));
+    FilePrint = NewItem(FileMenu, "FilePrint", QStringLiteral("&Print"));
+    FilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    FilePageSetup = NewItem(FileMenu, "FilePageSetup", QStringLiteral("Pa&ge Setup..."));
+    FilePrintSetup = NewItem(FileMenu, "FilePrintSetup", QStringLiteral("P&rint Setup..."));
+    mnuRecentForm[0] = FileMenu->addSeparator();
+    mnuRecentForm[0]->setObjectName(QStringLiteral("mnuRecentForm0"));
+    mnuRecentForm[0]->setVisible(false);
+    for (int i = 1; i <= 6; ++i) {
+        mnuRecentForm[i] = FileMenu->addAction(QStringLiteral("RecentForm%1").arg(i));
+        mnuRecentForm[i]->setObjectName(QStringLiteral("mnuRecentForm%1").arg(i));
+        mnuRecentForm[i]->setVisible(i == 1);
+        connect(mnuRecentForm[i], &QAction::triggered, this, [i] { OpenRecentForm(i); });
+    }
+    FileMenu->addSeparator()->setObjectName(QStringLiteral("sep3"));
+    FileExit = NewItem(FileMenu, "FileExit", QStringLiteral("Main Menu"));
+    connect(FileMenu, &QMenu::aboutToShow, this, [this] { EnableFormsFileMenu(this); });
+    connect(FileNew, &QAction::triggered, this, [this] { frmForms_FileNew_Click(this); });
+    connect(FileOpen, &QAction::triggered, this, [this] { frmForms_FileOpen_Click(this); });
+    connect(FileExit, &QAction::triggered, this, [this] { close(); });
+
+    MasterFormsMenu = NewMenu(this, "MasterFormsMenu", QStringLiteral("Masters"));
+    EditMenu = NewMenu(this, "EditMenu", QStringLiteral("&Edit"));
+    FormatMenu = NewMenu(this, "FormatMenu", QStringLiteral("Forma&t"));
+    mnuObject = NewMenu(this, "mnuObject", QStringLiteral("O&bject"));
+    ViewMenu = NewMenu(this, "ViewMenu", QStringLiteral("&View "));
+    ViewFOT = NewItem(ViewMenu, "ViewFOT", QStringLiteral("File Toolbar"));
+    ViewOBT = NewItem(ViewMenu, "ViewOBT", QStringLiteral("Drawing Toolbar"));
+    ViewFMT = NewItem(ViewMenu, "ViewFMT", QStringLiteral("Format Toolbar"));
+    for (QAction *a : {ViewFOT, ViewOBT, ViewFMT}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    WindowMenu = NewMenu(this, "WindowMenu", QStringLiteral("&Window"));
+
+    FormsHelpMenu = NewMenu(this, "FormsHelpMenu", QStringLiteral("Help"));
+    FormsHelpContents = NewItem(FormsHelpMenu, "FormsHelpContents", QStringLiteral("Contents"));
+    FormsHelpIndex = NewItem(FormsHelpMenu, "FormsHelpIndex", QStringLiteral("Index"));
+    FormsHelpHelp = NewItem(FormsHelpMenu, "FormsHelpHelp", QStringLiteral("Using Help"));
+    FormsHelpMenu->addSeparator();
+    FormsHelpTech = NewItem(FormsHelpMenu, "FormsHelpTech", QStringLiteral("Technical Support..."));
+    FormsHelpAbout = NewItem(FormsHelpMenu, "FormsHelpAbout", QStringLiteral("About..."));
+    connect(FormsHelpContents, &QAction::triggered, this, [] { HelpContents(); });
+    connect(FormsHelpIndex, &QAction::triggered, this, [] { HelpIndex(); });
+    connect(FormsHelpHelp, &QAction::triggered, this, [] { HelpUsingHelp(); });
+    connect(FormsHelpTech, &QAction::triggered, this, [] { HelpTechSupport(); });
+    connect(FormsHelpAbout, &QAction::triggered, this, [] { ShowAbout(); });
+}
+
+QMdiSubWindow *frmMDI::addDocumentWindow(QWidget *w)
+{
+    if (!w)
+        return nullptr;
+    if (auto *existing = qobject_cast<QMdiSubWindow *>(w->parentWidget()); existing && existing->mdiArea() == m_mdi)
+        return existing;
+    auto *sw = new DocSubWindow(m_mdi);
+    sw->setAttribute(Qt::WA_DeleteOnClose);
+    sw->doc = w;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    sw->setWidget(w);
+    sw->setObjectName(w->objectName() + QStringLiteral("Frame"));
+    m_mdi->addSubWindow(sw);
+    QPointer<QMdiSubWindow> guard(sw);
+    // The document going away (closed or destroyed) takes its frame with it.
+    connect(w, &QObject::destroyed, this, [this, guard] {
+        if (guard)
+            QMetaObject::invokeMethod(guard, "close", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { refreshMenus(); }, Qt::QueuedConnection);
+    });
+    connect(sw, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { refreshMenus(); }, Qt::QueuedConnection); });
+    sw->show();
+    m_mdi->setActiveSubWindow(sw);
+    // A disabled workspace (the masters browser is open) cannot activate a child; the new
+    // window is made current now and activated when the workspace is enabled again.
+    m_pending = sw;
+    refreshMenus();
+    return sw;
+}
+
+QWidget *frmMDI::currentDocument() const
+{
+    QMdiSubWindow *sw = m_mdi->currentSubWindow();
+    if (m_pending && (!sw || !isEnabled()))
+        sw = m_pending;
+    if (auto *d = dynamic_cast<DocSubWindow *>(sw))
+        return d->doc;
+    return sw ? sw->widget() : nullptr;
+}
+
+QList<QWidget *> frmMDI::documentWindows() const
+{
+    QList<QWidget *> out;
+    for (QMdiSubWindow *sw : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        QWidget *doc = nullptr;
+        if (auto *d = dynamic_cast<DocSubWindow *>(sw))
+            doc = d->doc;
+        else
+            doc = sw->widget();
+        if (doc)
+            out << doc;
+    }
+    return out;
+}
+
+void frmMDI::refreshMenus()
+{
+    QList<QMenu *> want = m_ownMenus;
+    if (auto *letter = qobject_cast<frmLetters *>(currentDocument())) {
+        const QList<QMenu *> own = letter->letterMenus();
+        if (!own.isEmpty())
+            want = own;
+    }
+    want.removeAll(nullptr);
+    if (want == m_shownMenus && menuBar()->actions().size() == want.size())
+        return;
+    menuBar()->clear();
+    for (QMenu *m : want)
+        menuBar()->addMenu(m);
+    m_shownMenus.clear();
+    for (QMenu *m : want)
+        m_shownMenus << m;
+}
+
+void frmMDI::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && isEnabled() && m_pending) {
+        QMdiSubWindow *sw = m_pending;
+        m_pending = nullptr;
+        m_mdi->setActiveSubWindow(sw);
+        refreshMenus();
+    }
+}
+
+void frmMDI::closeEvent(QCloseEvent *e)
+{
+    if (m_unloaded) {
+        e->accept();
+        return;
+    }
+    if (m_closing) {
+        e->ignore();
+        return;
+    }
+    m_closing = true;
+    const bool ok = CloseAllDocuments(this);
+    m_closing = false;
+    if (!ok) {
+        e->ignore();
+        return;
+    }
+    m_unloaded = true;
+    UnloadWorkspace(this);
+    e->accept();
+}
+
+bool frmMDI::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonPress)
+        CloseHelpOnClick();
+    return QMainWindow::eventFilter(o, e);
+}
