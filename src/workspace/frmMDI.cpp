@@ -4,6 +4,9 @@
 
 #include "letters/frmLetters.h"
 #include "letters/modLetters.h"
+#include "controls/richtext/ParagraphBar.h"
+#include "controls/richtext/TextControl.h"
+#include "controls/richtext/StatusBar.h"
 #include "platform/Twips.h"
 #include "shared/Globals.h"
 #include "startup/modGlobal.h"
@@ -89,11 +92,13 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
     }
     // The letters toolbar's buttons and zoom box are added to picToolbar by the toolbar code.
 
-    // Placeholders for the rich-text paragraph bar and status bar (see the header).
-    TXButtonBar1 = NewBar(central, "TXButtonBar1", QStringLiteral("Paragraph Bar"));
-    TXButtonBar1->setFixedHeight(Twips::ToPixelsY(390));
-    TXStatusBar1 = NewBar(central, "TXStatusBar1", QStringLiteral("Status Bar"));
-    TXStatusBar1->setFixedHeight(Twips::ToPixelsY(300));
+    TXButtonBar1 = new richtext::ParagraphBar(central);
+    TXButtonBar1->setObjectName(QStringLiteral("TXButtonBar1"));
+    TXButtonBar1->setAccessibleName(QStringLiteral("Paragraph Bar"));
+    connect(TXButtonBar1, &richtext::ParagraphBar::MouseDown, this, [] { CloseHelpOnClick(); });
+    TXStatusBar1 = new richtext::StatusBar(central);
+    TXStatusBar1->setObjectName(QStringLiteral("TXStatusBar1"));
+    TXStatusBar1->setAccessibleName(QStringLiteral("Status Bar"));
 
     Picture1 = NewBar(central, "Picture1", QStringLiteral("Forms Tool Bar"));
     auto *strip = new QHBoxLayout(Picture1);
@@ -147,7 +152,7 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { refreshMenus(); });
 
     // Clicks on the workspace's bars and background close an open help window.
-    for (QWidget *w : {picToolbar, Panel3D1, Panel3D3, Panel3D5, TXButtonBar1, m_mdi->viewport()})
+    for (QWidget *w : {picToolbar, Panel3D1, Panel3D3, Panel3D5, m_mdi->viewport()})
         w->installEventFilter(this);
 
     refreshMenus();

@@ -1,5 +1,8 @@
 #include "workspace/modMDI.h"
 
+#include "controls/richtext/ParagraphBar.h"
+#include "controls/richtext/TextControl.h"
+#include "controls/richtext/StatusBar.h"
 #include "letters/frmLetters.h"
 #include "letters/modLetters.h"
 #include "platform/Cursor.h"

@@ -28,6 +28,10 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QTimer;
+namespace richtext {
+class ParagraphBar;
+class StatusBar;
+} // namespace richtext
 
 class frmMDI : public QMainWindow
 {
@@ -56,10 +60,10 @@ public:
 
     // ---- controls (names as the rest of the program refers to them) ----
     QWidget *picToolbar = nullptr;      // letters toolbar, across the top
-    // Paragraph bar and status bar of the active letter. Plain placeholders until the
-    // rich-text control's ParagraphBar and StatusBar take their place.
-    QWidget *TXButtonBar1 = nullptr;
-    QWidget *TXStatusBar1 = nullptr;
+    // The one paragraph bar and status bar of the letters: each letter's editing control joins
+    // them (TextControl::setButtonBar / setStatusBar) when its window loads.
+    richtext::ParagraphBar *TXButtonBar1 = nullptr;
+    richtext::StatusBar *TXStatusBar1 = nullptr;
     QWidget *Picture1 = nullptr;        // forms toolbar strip
     QWidget *Panel3D1 = nullptr;        // forms File toolbar
     QWidget *Panel3D3 = nullptr;        // forms Format toolbar

@@ -5,6 +5,9 @@
 
 #include "startup/TestSupport.h"
 
+#include "controls/richtext/ParagraphBar.h"
+#include "controls/richtext/StatusBar.h"
+#include "controls/richtext/TextControl.h"
 #include "shared/Globals.h"
 #include "startup/frmMain.h"
 #include "startup/modMain.h"
