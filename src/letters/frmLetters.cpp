@@ -1,0 +1,311 @@
+#include "letters/frmLetters.h"
+
+#include "controls/richtext/Ruler.h"
+#include "controls/richtext/TextControl.h"
+#include "controls/spell/SpellChecker.h"
+#include "letters/modLetters.h"
+#include "startup/modGlobal.h"
+#include "workspace/modDocs.h"
+#include "workspace/modMDI.h"
+#include "workspace/modOutline.h"
+#include "workspace/modRecent.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+QAction *item(QMenu *menu, const char *objectName, const QString &caption, const QKeySequence &key = {})
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(objectName));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    return a;
+}
+
+QMenu *menu(QWidget *owner, const char *objectName, const QString &caption)
+{
+    auto *m = new QMenu(caption, owner);
+    m->setObjectName(QLatin1String(objectName));
+    m->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+    return m;
+}
+
+// Commands whose letter work is not built yet stay visible but cannot be chosen.
+void notYet(std::initializer_list<QAction *> actions)
+{
+    for (QAction *a : actions)
+        a->setEnabled(false);
+}
+
+} // namespace
+
+frmLetters::frmLetters(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmLetters"));
+    setWindowTitle(QStringLiteral("frmLettersChild"));
+    setAccessibleName(QStringLiteral("Letter"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(pal);
+    resize(10065 / 15, 4290 / 15);
+
+    TXRuler1 = new richtext::Ruler(this);
+    TXRuler1->setObjectName(QStringLiteral("TXRuler1"));
+    TXRuler1->setAccessibleName(QStringLiteral("Ruler"));
+    TXTextControl1 = new richtext::TextControl(this);
+    TXTextControl1->setObjectName(QStringLiteral("TXTextControl1"));
+    TXTextControl1->setAccessibleName(QStringLiteral("Letter text"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+
+    buildMenus();
+
+    connect(TXTextControl1, &richtext::TextControl::Change, this, [this] { LtrTextChange(this); });
+    connect(TXTextControl1, &richtext::TextControl::Error, this,
+            [this](const QString &d, bool &cancel) { LtrTextError(this, d, cancel); });
+    connect(TXTextControl1, &richtext::TextControl::Click, this, [] { LtrCloseHelpOnClick(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { LtrTimerTick(this); });
+    Timer1->start();
+}
+
+frmLetters::~frmLetters() = default;
+
+int frmLetters::slot() const
+{
+    return DocSlotOf(this);
+}
+
+DocInfo *frmLetters::record() const
+{
+    const int s = slot();
+    return (s >= 1 && s < Docs.size()) ? &Docs[s] : nullptr;
+}
+
+void frmLetters::buildMenus()
+{
+    // File
+    mnuFile = menu(this, "mnuFile", QStringLiteral("&File"));
+    mnuFile_New = item(mnuFile, "mnuFile_New", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFile_Open = item(mnuFile, "mnuFile_Open", QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileClose = item(mnuFile, "mnuFileClose", QStringLiteral("&Close"));
+    mnuFileSave = item(mnuFile, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFile_SaveAs = item(mnuFile, "mnuFile_SaveAs", QStringLiteral("Sa&ve As..."));
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFiSep1"));
+    mnuFile_Print = item(mnuFile, "mnuFile_Print", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuFile_PrintPreview = item(mnuFile, "mnuFile_PrintPreview", QStringLiteral("P&rint Preview..."));
+    mnuFiSep4 = mnuFile->addSeparator();
+    mnuFiSep4->setObjectName(QStringLiteral("mnuFiSep4"));
+    mnuFile_Exit = item(mnuFile, "mnuFile_Exit", QStringLiteral("Main Menu"));
+    mnuRecentLetter = AttachRecentFileItems(this, mnuFile, mnuFiSep4);
+    notYet({mnuFile_Print, mnuFile_PrintPreview});
+    connect(mnuFile_New, &QAction::triggered, this, [] { LtrCloseHelpOnClick(); FileNewProc(); });
+    connect(mnuFile_Open, &QAction::triggered, this, [] { LtrCloseHelpOnClick(); FileOpenProc(QString()); });
+    connect(mnuFileClose, &QAction::triggered, this, [this] { LtrCloseHelpOnClick(); close(); });
+    connect(mnuFileSave, &QAction::triggered, this, [this] { LtrCloseHelpOnClick(); FileSaveProc(this); });
+    connect(mnuFile_SaveAs, &QAction::triggered, this, [this] { LtrCloseHelpOnClick(); FileSaveAsProc(this); });
+    connect(mnuFile_Exit, &QAction::triggered, this, [] {
+        LtrCloseHelpOnClick();
+        if (frmMDI *ws = Workspace())
+            QTimer::singleShot(0, ws, [ws] { ws->close(); });
+    });
+
+    // Masters
+    MasterLettersMenu = menu(this, "MasterLettersMenu", QStringLiteral("&Masters"));
+
+    // Edit
+    mnuEdit = menu(this, "mnuEdit", QStringLiteral("&Edit"));
+    mnuUndo = item(mnuEdit, "mnuUndo", QStringLiteral("&Undo"));
+    mnuRedo = item(mnuEdit, "mnuRedo", QStringLiteral("&Redo"));
+    mnuEdit->addSeparator();
+    mnuEdit_Cut = item(mnuEdit, "mnuEdit_Cut", QStringLiteral("Cu&t"));
+    mnuEdit_Copy = item(mnuEdit, "mnuEdit_Copy", QStringLiteral("&Copy"));
+    mnuEdit_Paste = item(mnuEdit, "mnuEdit_Paste", QStringLiteral("&Paste"));
+    mnuEdit_Delete = item(mnuEdit, "mnuEdit_Delete", QStringLiteral("&Delete"));
+    mnuEdit->addSeparator();
+    mnuEdit_Search = item(mnuEdit, "mnuEdit_Search", QStringLiteral("&Search..."));
+    mnuEdit_Replace = item(mnuEdit, "mnuEdit_Replace", QStringLiteral("&Replace..."));
+    mnuCheck = item(mnuEdit, "mnuCheck", QStringLiteral("Spell &Check..."));
+    mnuEdit->addSeparator();
+    mnuEdit_SelectAll = item(mnuEdit, "mnuEdit_SelectAll", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    connect(mnuUndo, &QAction::triggered, this, [this] { LtrUndo(this); });
+    connect(mnuRedo, &QAction::triggered, this, [this] { LtrRedo(this); });
+    connect(mnuEdit_Cut, &QAction::triggered, this, [this] { TXTextControl1->Clip(1); });
+    connect(mnuEdit_Copy, &QAction::triggered, this, [this] { TXTextControl1->Clip(2); });
+    connect(mnuEdit_Paste, &QAction::triggered, this, [this] { TXTextControl1->Clip(3); });
+    connect(mnuEdit_Delete, &QAction::triggered, this, [this] { TXTextControl1->Clip(4); });
+    connect(mnuEdit_Search, &QAction::triggered, this, [this] { TXTextControl1->FindReplace(1); });
+    connect(mnuEdit_Replace, &QAction::triggered, this, [this] { TXTextControl1->FindReplace(2); });
+    connect(mnuCheck, &QAction::triggered, this, [this] { LtrCloseHelpOnClick(); LtrSpellCheck(this); });
+    connect(mnuEdit_SelectAll, &QAction::triggered, this, [this] { TXTextControl1->selectAll(); });
+
+    // View
+    mnuView = menu(this, "mnuView", QStringLiteral("&View"));
+    mnuView_Toolbar = item(mnuView, "mnuView_Toolbar", QStringLiteral("&Tool Bar"));
+    mnuView_ParagraphBar = item(mnuView, "mnuView_ParagraphBar", QStringLiteral("&Paragraph Bar"));
+    mnuView_Ruler = item(mnuView, "mnuView_Ruler", QStringLiteral("&Ruler"));
+    mnuView_StatusBar = item(mnuView, "mnuView_StatusBar", QStringLiteral("&Status Bar"));
+    for (QAction *a : {mnuView_Toolbar, mnuView_ParagraphBar, mnuView_Ruler, mnuView_StatusBar}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    mnuView->addSeparator();
+    mnuView_Normal = item(mnuView, "mnuView_Layout1", QStringLiteral("&Normal View"));
+    mnuView_Page = item(mnuView, "mnuView_Layout2", QStringLiteral("&Page View"));
+    mnuView->addSeparator();
+    mnuView_ControlChars = item(mnuView, "mnuView_ControlChars", QStringLiteral("&Control Characters"));
+    mnuView_TableGridLines = item(mnuView, "mnuView_TableGridLines", QStringLiteral("&Table Grid Lines"));
+    mnuView_ControlChars->setCheckable(true);
+    mnuView_TableGridLines->setCheckable(true);
+    mnuView->addSeparator();
+    QMenu *zoom = mnuView->addMenu(QStringLiteral("&Zoom"));
+    zoom->setObjectName(QStringLiteral("mnuView_Zoom"));
+    mnuView_ZoomItem << nullptr;
+    const int steps[] = {30, 50, 75, 100, 200};
+    for (int i = 0; i < 5; ++i) {
+        QAction *a = zoom->addAction(QStringLiteral("&%1%").arg(steps[i]));
+        a->setObjectName(QStringLiteral("mnuView_ZoomItem%1").arg(i + 1));
+        a->setCheckable(true);
+        a->setChecked(steps[i] == 100);
+        const int percent = steps[i];
+        connect(a, &QAction::triggered, this, [this, percent] { TXTextControl1->setZoomFactor(percent); });
+        mnuView_ZoomItem << a;
+    }
+    notYet({mnuView_Toolbar, mnuView_ParagraphBar, mnuView_StatusBar});
+    connect(mnuView_Ruler, &QAction::triggered, this, [this](bool on) {
+        TXRuler1->setVisible(on);
+        ArrangeLetterWindow(this);
+    });
+    connect(mnuView_Normal, &QAction::triggered, this, [this] { TXTextControl1->setViewMode(0); });
+    connect(mnuView_Page, &QAction::triggered, this, [this] { TXTextControl1->setViewMode(1); });
+    connect(mnuView_ControlChars, &QAction::triggered, this, [this](bool on) { TXTextControl1->setControlChars(on); });
+    connect(mnuView_TableGridLines, &QAction::triggered, this, [this](bool on) { TXTextControl1->setTableGridLines(on); });
+    connect(mnuView, &QMenu::aboutToShow, this, [this] {
+        mnuView_Ruler->setChecked(TXRuler1->isVisible());
+        mnuView_ControlChars->setChecked(TXTextControl1->ControlChars());
+        mnuView_TableGridLines->setChecked(TXTextControl1->TableGridLines());
+        const int z = TXTextControl1->ZoomFactor();
+        const int stepsNow[] = {30, 50, 75, 100, 200};
+        for (int i = 0; i < 5; ++i)
+            mnuView_ZoomItem[i + 1]->setChecked(stepsNow[i] == z);
+    });
+
+    // Insert
+    mnuInsert = menu(this, "mnuInsert", QStringLiteral("&Insert"));
+    mnuInsert_StandardHeader = item(mnuInsert, "mnuInsert_StandardHeader", QStringLiteral("Standard &Header"));
+    mnuInsert_Text = item(mnuInsert, "mnuInsert_Text", QStringLiteral("&Text..."));
+    QMenu *image = mnuInsert->addMenu(QStringLiteral("&Image"));
+    image->setObjectName(QStringLiteral("mnuInsert_Image"));
+    mnuInsert_ImageAtCaretPosition = item(image, "mnuInsert_ImageAtCaretPosition", QStringLiteral("&At caret position..."));
+    mnuInsert_ImageAsFixedObject = item(image, "mnuInsert_ImageAsFixedObject", QStringLiteral("As &fixed object..."));
+    mnuInsert_Table = item(mnuInsert, "mnuInsert_Table", QStringLiteral("T&able..."));
+    notYet({mnuInsert_Text, mnuInsert_ImageAtCaretPosition, mnuInsert_ImageAsFixedObject, mnuInsert_Table});
+    connect(mnuInsert_StandardHeader, &QAction::triggered, this, [this] { LtrInsertStandardHeader(this); });
+
+    // Format
+    mnuFormat = menu(this, "mnuFormat", QStringLiteral("F&ormat"));
+    mnuFormat_Character = item(mnuFormat, "mnuFormat_Character", QStringLiteral("&Character..."));
+    mnuFormat_TColor = item(mnuFormat, "mnuFormat_TColor", QStringLiteral("&Text Color..."));
+    mnuFormat_BColor = item(mnuFormat, "mnuFormat_BColor", QStringLiteral("&Background Color..."));
+    mnuFormat->addSeparator();
+    mnuFormat_Paragraph = item(mnuFormat, "mnuFormat_Paragraph", QStringLiteral("&Paragraph..."));
+    mnuFormat_Frames = item(mnuFormat, "mnuFormat_Frames", QStringLiteral("&Paragraph Frames..."));
+    mnuFormat_Table = item(mnuFormat, "mnuFormat_Table", QStringLiteral("&Table..."));
+    mnuFormat_Image = item(mnuFormat, "mnuFormat_Image", QStringLiteral("&Image..."));
+    mnuFormat->addSeparator();
+    mnuFormat_Document = item(mnuFormat, "mnuFormat_Document", QStringLiteral("&Document..."));
+    notYet({mnuFormat_TColor, mnuFormat_BColor, mnuFormat_Frames, mnuFormat_Image, mnuFormat_Document});
+    connect(mnuFormat_Character, &QAction::triggered, this, [this] { TXTextControl1->FontDialog(); });
+    connect(mnuFormat_Paragraph, &QAction::triggered, this, [this] { TXTextControl1->ParagraphDialog(); });
+    connect(mnuFormat_Table, &QAction::triggered, this, [this] { TXTextControl1->TableAttrDialog(); });
+    connect(mnuFormat, &QMenu::aboutToShow, this, [this] { mnuFormat_Table->setEnabled(!TXTextControl1->TableCanInsert()); });
+
+    // Window
+    mnuWindow = menu(this, "mnuWindow", QStringLiteral("&Window"));
+    connect(mnuWindow, &QMenu::aboutToShow, this, [this] {
+        mnuWindow->clear();
+        frmMDI *ws = Workspace();
+        QAction *cascade = item(mnuWindow, "mnuWindow_Cascade", QStringLiteral("&Cascade"));
+        QAction *tile = item(mnuWindow, "mnuWindow_TileHorizontal", QStringLiteral("Tile &Horizontal"));
+        QAction *tileV = item(mnuWindow, "mnuWindow_TileVertical", QStringLiteral("Tile &Vertical"));
+        QAction *icons = item(mnuWindow, "mnuWindow_ArrangeIcons", QStringLiteral("&Arrange Icons"));
+        notYet({tileV, icons});
+        if (!ws)
+            return;
+        connect(cascade, &QAction::triggered, ws, [ws] { ws->mdiArea()->cascadeSubWindows(); });
+        connect(tile, &QAction::triggered, ws, [ws] { ws->mdiArea()->tileSubWindows(); });
+        const QList<QWidget *> docs = ws->documentWindows();
+        if (!docs.isEmpty())
+            mnuWindow->addSeparator();
+        int n = 0;
+        for (QWidget *d : docs) {
+            QAction *a = mnuWindow->addAction(QStringLiteral("&%1 %2").arg(++n).arg(d->windowTitle()));
+            a->setCheckable(true);
+            a->setChecked(d == ws->currentDocument());
+            QPointer<QWidget> target = d;
+            connect(a, &QAction::triggered, ws, [ws, target] {
+                if (target)
+                    if (auto *sw = qobject_cast<QMdiSubWindow *>(target->parentWidget()))
+                        ws->mdiArea()->setActiveSubWindow(sw);
+            });
+        }
+    });
+
+    // Help
+    mnuLettersHelp = menu(this, "mnuLettersHelp", QStringLiteral("&Help"));
+    connect(item(mnuLettersHelp, "mnuLettersHelpContents", QStringLiteral("Contents")), &QAction::triggered, this, [] { HelpContents(); });
+    connect(item(mnuLettersHelp, "mnuLettersHelpIndex", QStringLiteral("&Index")), &QAction::triggered, this, [] { HelpIndex(); });
+    connect(item(mnuLettersHelp, "mnuLettersHelpHelp", QStringLiteral("&Using Help")), &QAction::triggered, this, [] { HelpUsingHelp(); });
+    mnuLettersHelp->addSeparator();
+    connect(item(mnuLettersHelp, "mnuLettersHelpTech", QStringLiteral("Technical Support...")), &QAction::triggered, this, [] { HelpTechSupport(); });
+    connect(item(mnuLettersHelp, "mnuLettersHelpAbout", QStringLiteral("&About...")), &QAction::triggered, this, [] { ShowAbout(); });
+
+    m_menus = {mnuFile, MasterLettersMenu, mnuEdit, mnuView, mnuInsert, mnuFormat, mnuWindow, mnuLettersHelp};
+    // The shortcuts work while the window (or its control) has the focus.
+    for (QMenu *m : m_menus)
+        addActions(m->actions());
+}
+
+void frmLetters::closeEvent(QCloseEvent *e)
+{
+    if (m_unloaded) {
+        e->accept();
+        return;
+    }
+    if (!unloading && !LetterQueryUnload(this)) {
+        e->ignore();
+        return;
+    }
+    m_unloaded = true;
+    CloseLetterWindow(this);
+    e->accept();
+}
+
+void frmLetters::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    ArrangeLetterWindow(this);
+}
+
+void frmLetters::mousePressEvent(QMouseEvent *e)
+{
+    LtrCloseHelpOnClick();
+    QWidget::mousePressEvent(e);
+}
+
+void frmLetters::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        ArrangeLetterWindow(this);
+}
