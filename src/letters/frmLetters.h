@@ -6,6 +6,7 @@
 // the letter procedures of modLetters.h, where the logic lives.
 
 #include "formats/letter/LetterDoc.h"
+#include "shared/Globals.h"
 
 #include <QHash>
 #include <QList>
