@@ -1,0 +1,869 @@
+// The Excel 5/7 formula token codec: RPN token arrays of FORMULA, NAME, SHRFMLA and
+// ARRAY records to expression trees and back.
+
+#include "formats/formula/Formula.h"
+#include "formats/formula/FormulaInternal.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace quorix::formula {
+
+namespace {
+
+constexpr int kMaxRpn = 0xFFFF;
+constexpr int kMaxDecodeDepth = 200;
+constexpr int kMaxStack = 4096;
+
+// Operator and control tokens (no operand class).
+enum : std::uint8_t {
+    tExp = 0x01, tTbl = 0x02, tAdd = 0x03, tSub = 0x04, tMul = 0x05, tDiv = 0x06,
+    tPower = 0x07, tConcat = 0x08, tLT = 0x09, tLE = 0x0A, tEQ = 0x0B, tGE = 0x0C,
+    tGT = 0x0D, tNE = 0x0E, tIsect = 0x0F, tUnion = 0x10, tRange = 0x11, tUplus = 0x12,
+    tUminus = 0x13, tPercent = 0x14, tParen = 0x15, tMissArg = 0x16, tStr = 0x17,
+    tAttr = 0x19, tSheet = 0x1A, tEndSheet = 0x1B, tErr = 0x1C, tBool = 0x1D, tInt = 0x1E,
+    tNum = 0x1F,
+};
+// Operand tokens by base (the low five bits; the class is added as 0x20, 0x40 or 0x60).
+enum : std::uint8_t {
+    bArray = 0x00, bFunc = 0x01, bFuncVar = 0x02, bName = 0x03, bRef = 0x04, bArea = 0x05,
+    bMemArea = 0x06, bMemErr = 0x07, bMemNoMem = 0x08, bMemFunc = 0x09, bRefErr = 0x0A,
+    bAreaErr = 0x0B, bRefN = 0x0C, bAreaN = 0x0D, bMemAreaN = 0x0E, bMemNoMemN = 0x0F,
+    bFuncCE = 0x18, bNameX = 0x19, bRef3d = 0x1A, bArea3d = 0x1B, bRefErr3d = 0x1C,
+    bAreaErr3d = 0x1D,
+};
+enum : std::uint8_t {
+    attrVolatile = 0x01, attrIf = 0x02, attrChoose = 0x04, attrGoto = 0x08, attrSum = 0x10,
+    attrBaxcel = 0x20, attrSpace = 0x40,
+};
+
+std::uint8_t classBits(char cls)
+{
+    return cls == 'R' ? 0x20 : (cls == 'A' ? 0x60 : 0x40);
+}
+
+void put16(QByteArray& b, int v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+
+void set16(QByteArray& b, int at, int v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char((v >> 8) & 0xFF);
+}
+
+char argClass(const FunctionInfo* f, size_t i)
+{
+    const size_t len = std::strlen(f->argClasses);
+    if (len == 0)
+        return 'V';
+    return f->argClasses[std::min(i, len - 1)];
+}
+
+// ---------------------------------------------------------------------------------------
+
+class Encoder {
+public:
+    Encoder(int hostRow, int hostCol, const NameTable& names, TokenMode mode)
+        : hostRow(hostRow), hostCol(hostCol), names(names), mode(mode)
+    {
+    }
+
+    EncodeResult run(const Expr& e)
+    {
+        EncodeResult r;
+        if (e.kind == Expr::Kind::Opaque) {
+            r.rpn = e.rpn;
+            return r;
+        }
+        if (isVolatile(e)) {
+            out.append(char(tAttr));
+            out.append(char(attrVolatile));
+            put16(out, 0);
+        }
+        encodeNode(e, mode == TokenMode::Name ? 'R' : 'V', 0);
+        if (err.isEmpty() && out.size() > kMaxRpn)
+            err = QStringLiteral("The formula is too long");
+        if (!err.isEmpty()) {
+            r.error = err;
+            return r;
+        }
+        r.rpn = out;
+        return r;
+    }
+
+private:
+    int hostRow, hostCol;
+    const NameTable& names;
+    TokenMode mode;
+    QByteArray out;
+    QString err;
+
+    void fail(const QString& m)
+    {
+        if (err.isEmpty())
+            err = m;
+    }
+
+    void rowsCols(const AreaRef& r, bool area, bool offsets)
+    {
+        auto rowField = [&](const CellRef& c) {
+            int row = c.row;
+            if (offsets && !c.rowAbs)
+                row = (c.row - hostRow) & 0x3FFF;
+            return (row & 0x3FFF) | (c.rowAbs ? 0 : 0x8000) | (c.colAbs ? 0 : 0x4000);
+        };
+        auto colField = [&](const CellRef& c) {
+            int col = c.col;
+            if (offsets && !c.colAbs)
+                col = (c.col - hostCol) & 0xFF;
+            return col & 0xFF;
+        };
+        if (!area) {
+            put16(out, rowField(r.first));
+            out.append(char(colField(r.first)));
+        } else {
+            put16(out, rowField(r.first));
+            put16(out, rowField(r.last));
+            out.append(char(colField(r.first)));
+            out.append(char(colField(r.last)));
+        }
+    }
+
+    bool validCell(const CellRef& c)
+    {
+        if (c.row < 0 || c.row >= kMaxRows || c.col < 0 || c.col >= kMaxCols) {
+            fail(QStringLiteral("A reference lies outside the sheet"));
+            return false;
+        }
+        return true;
+    }
+
+    void sheetHeader(const AreaRef& r)
+    {
+        const int s1 = names.sheetIndex(r.sheet);
+        const int s2 = r.lastSheet.isEmpty() ? s1 : names.sheetIndex(r.lastSheet);
+        if (s1 < 0 || s2 < 0) {
+            fail(QStringLiteral("Unknown sheet \"%1\"")
+                     .arg(s1 < 0 ? r.sheet : r.lastSheet));
+            return;
+        }
+        const int ext = names.externSheetIndex(std::min(s1, s2), std::max(s1, s2));
+        if (ext <= 0) {
+            fail(QStringLiteral("No external sheet entry for \"%1\"").arg(r.sheet));
+            return;
+        }
+        put16(out, -ext);
+        out.append(QByteArray(8, '\0'));
+        put16(out, std::min(s1, s2));
+        put16(out, std::max(s1, s2));
+    }
+
+    void emitRef(const Expr& e, char cls)
+    {
+        const AreaRef& r = e.ref;
+        const bool area = r.isArea || !(r.first == r.last);
+        if (!validCell(r.first) || !validCell(r.last))
+            return;
+        const bool threeD = !r.sheet.isEmpty();
+        if (threeD) {
+            out.append(char((area ? bArea3d : bRef3d) | classBits(cls)));
+            sheetHeader(r);
+            rowsCols(r, area, false);
+            return;
+        }
+        const bool offsets = mode == TokenMode::Shared;
+        out.append(char((offsets ? (area ? bAreaN : bRefN) : (area ? bArea : bRef)) |
+                        classBits(cls)));
+        rowsCols(r, area, offsets);
+    }
+
+    void emitRefError(const Expr& e, char cls)
+    {
+        const AreaRef& r = e.ref;
+        if (!r.sheet.isEmpty()) {
+            out.append(char((r.isArea ? bAreaErr3d : bRefErr3d) | classBits(cls)));
+            const int s = names.sheetIndex(r.sheet);
+            const int ext = s >= 0 ? names.externSheetIndex(s, s) : 0;
+            put16(out, ext > 0 ? -ext : 0);
+            out.append(QByteArray(8, '\0'));
+            put16(out, s >= 0 ? s : 0xFFFF);
+            put16(out, s >= 0 ? s : 0xFFFF);
+            out.append(QByteArray(r.isArea ? 6 : 3, '\0'));
+            return;
+        }
+        out.append(char((r.isArea ? bAreaErr : bRefErr) | classBits(cls)));
+        out.append(QByteArray(r.isArea ? 6 : 3, '\0'));
+    }
+
+    void emitFunc(const Expr& e, char cls, int depth)
+    {
+        const FunctionInfo* f = functionByIndex(e.func);
+        if (!f) {
+            fail(QStringLiteral("Unknown function %1").arg(e.func));
+            return;
+        }
+        const int argc = int(e.args.size());
+        if (argc < f->minArgs || argc > f->maxArgs) {
+            fail(QStringLiteral("Wrong number of arguments to %1").arg(QLatin1String(f->name)));
+            return;
+        }
+        char fcls;
+        if (cls == 'A')
+            fcls = 'A';
+        else if (f->returnClass == 'R' && cls == 'R')
+            fcls = 'R';
+        else if (f->returnClass == 'A')
+            fcls = 'A';
+        else
+            fcls = 'V';
+        auto paramClass = [&](size_t i) {
+            char p = argClass(f, i);
+            if (p == 'R' && fcls == 'V' && f->returnClass == 'R')
+                p = 'V';  // IF and CHOOSE in a value: their reference arguments are values
+            return p;
+        };
+        auto funcToken = [&]() {
+            if (f->minArgs == f->maxArgs) {
+                out.append(char(bFunc | classBits(fcls)));
+                put16(out, f->index);
+            } else {
+                out.append(char(bFuncVar | classBits(fcls)));
+                out.append(char(argc));
+                put16(out, f->index);
+            }
+        };
+        auto attr = [&](std::uint8_t kind) {
+            int at = out.size();
+            out.append(char(tAttr));
+            out.append(char(kind));
+            put16(out, 0);
+            return at;
+        };
+
+        if (f->index == 4 && argc == 1) {  // SUM of one argument: tAttrSum
+            encodeNode(e.args[0], paramClass(0), depth + 1);
+            attr(attrSum);
+            return;
+        }
+        if (f->index == 1) {  // IF: jumps around the branches
+            encodeNode(e.args[0], paramClass(0), depth + 1);
+            int ifAt = attr(attrIf);
+            encodeNode(e.args[1], paramClass(1), depth + 1);
+            int goto1 = attr(attrGoto);
+            set16(out, ifAt + 2, out.size() - (ifAt + 4));
+            int goto2 = -1;
+            if (argc == 3) {
+                encodeNode(e.args[2], paramClass(2), depth + 1);
+                goto2 = attr(attrGoto);
+            }
+            funcToken();
+            // A jump skips to the token after IF; the offsets count one byte less.
+            set16(out, goto1 + 2, out.size() - (goto1 + 4) - 1);
+            if (goto2 >= 0)
+                set16(out, goto2 + 2, out.size() - (goto2 + 4) - 1);
+            return;
+        }
+        if (f->index == 100) {  // CHOOSE: a jump table to the choices
+            encodeNode(e.args[0], paramClass(0), depth + 1);
+            const int choices = argc - 1;
+            int at = out.size();
+            out.append(char(tAttr));
+            out.append(char(attrChoose));
+            put16(out, choices);
+            const int table = out.size();
+            out.append(QByteArray(2 * (choices + 1), '\0'));
+            std::vector<int> gotos;
+            for (int i = 0; i < choices; ++i) {
+                set16(out, table + 2 * i, out.size() - table);
+                encodeNode(e.args[i + 1], paramClass(i + 1), depth + 1);
+                gotos.push_back(attr(attrGoto));
+            }
+            set16(out, table + 2 * choices, out.size() - table);
+            funcToken();
+            for (int g : gotos)
+                set16(out, g + 2, out.size() - (g + 4) - 1);
+            (void)at;
+            return;
+        }
+        for (int i = 0; i < argc; ++i)
+            encodeNode(e.args[i], paramClass(size_t(i)), depth + 1);
+        funcToken();
+    }
+
+    void encodeNode(const Expr& e, char cls, int depth)
+    {
+        if (!err.isEmpty())
+            return;
+        if (depth > kMaxDecodeDepth) {
+            fail(QStringLiteral("The formula is nested too deeply"));
+            return;
+        }
+        switch (e.kind) {
+        case Expr::Kind::Invalid: fail(QStringLiteral("No formula")); return;
+        case Expr::Kind::Number: {
+            const double d = e.number;
+            if (d >= 0 && d <= 65535 && d == std::floor(d) && !std::signbit(d)) {
+                out.append(char(tInt));
+                put16(out, int(d));
+            } else {
+                out.append(char(tNum));
+                char buf[8];
+                std::memcpy(buf, &d, 8);  // IEEE little-endian, as the file stores it
+                out.append(buf, 8);
+            }
+            return;
+        }
+        case Expr::Kind::Text: {
+            QByteArray b = detail::toCp1252(e.text);
+            if (b.size() > 255) {
+                fail(QStringLiteral("A text in a formula may have at most 255 characters"));
+                return;
+            }
+            out.append(char(tStr));
+            out.append(char(b.size()));
+            out.append(b);
+            return;
+        }
+        case Expr::Kind::Boolean:
+            out.append(char(tBool));
+            out.append(char(e.boolean ? 1 : 0));
+            return;
+        case Expr::Kind::Error:
+            out.append(char(tErr));
+            out.append(char(e.error));
+            return;
+        case Expr::Kind::Missing: out.append(char(tMissArg)); return;
+        case Expr::Kind::Ref: emitRef(e, cls); return;
+        case Expr::Kind::RefError: emitRefError(e, cls); return;
+        case Expr::Kind::Name: {
+            const int idx = names.nameIndex(e.text);
+            if (idx <= 0) {
+                fail(QStringLiteral("Unknown name \"%1\"").arg(e.text));
+                return;
+            }
+            out.append(char(bName | classBits(cls)));
+            put16(out, idx);
+            out.append(QByteArray(12, '\0'));
+            return;
+        }
+        case Expr::Kind::Unary:
+            if (e.args.empty()) {
+                fail(QStringLiteral("No operand"));
+                return;
+            }
+            encodeNode(e.args[0], cls == 'A' ? 'A' : 'V', depth + 1);
+            out.append(char(e.op == Op::Minus ? tUminus : (e.op == Op::Plus ? tUplus : tPercent)));
+            return;
+        case Expr::Kind::Binary: {
+            if (e.args.size() < 2) {
+                fail(QStringLiteral("No operand"));
+                return;
+            }
+            std::uint8_t tok = 0;
+            bool refOp = false;
+            switch (e.op) {
+            case Op::Add: tok = tAdd; break;
+            case Op::Sub: tok = tSub; break;
+            case Op::Mul: tok = tMul; break;
+            case Op::Div: tok = tDiv; break;
+            case Op::Power: tok = tPower; break;
+            case Op::Concat: tok = tConcat; break;
+            case Op::Lt: tok = tLT; break;
+            case Op::Le: tok = tLE; break;
+            case Op::Eq: tok = tEQ; break;
+            case Op::Ge: tok = tGE; break;
+            case Op::Gt: tok = tGT; break;
+            case Op::Ne: tok = tNE; break;
+            case Op::Range: tok = tRange; refOp = true; break;
+            case Op::Union: tok = tUnion; refOp = true; break;
+            case Op::Intersect: tok = tIsect; refOp = true; break;
+            default: fail(QStringLiteral("Unknown operator")); return;
+            }
+            const char ac = refOp ? 'R' : (cls == 'A' ? 'A' : 'V');
+            encodeNode(e.args[0], ac, depth + 1);
+            encodeNode(e.args[1], ac, depth + 1);
+            out.append(char(tok));
+            return;
+        }
+        case Expr::Kind::Paren:
+            if (e.args.empty()) {
+                fail(QStringLiteral("No operand"));
+                return;
+            }
+            encodeNode(e.args[0], cls, depth + 1);
+            out.append(char(tParen));
+            return;
+        case Expr::Kind::Func: emitFunc(e, cls, depth); return;
+        case Expr::Kind::Opaque: out.append(e.rpn); return;
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+
+class Decoder {
+public:
+    Decoder(const QByteArray& rpn, int hostRow, int hostCol, const NameTable& names,
+            TokenMode mode)
+        : b(rpn), hostRow(hostRow), hostCol(hostCol), names(names), mode(mode)
+    {
+    }
+
+    DecodeResult run()
+    {
+        DecodeResult r;
+        if (b.size() > kMaxRpn) {
+            r.error = QStringLiteral("The formula is too long");
+            return r;
+        }
+        if (b.isEmpty()) {
+            r.error = QStringLiteral("The formula has no tokens");
+            return r;
+        }
+        const auto first = u8(0);
+        if (first == tExp || first == tTbl) {
+            if (b.size() < 5) {
+                r.error = QStringLiteral("The formula is cut short");
+                return r;
+            }
+            r.expr = Expr::makeOpaque(b, QString());
+            return r;
+        }
+        while (pos < b.size() && err.isEmpty())
+            step();
+        if (err.isEmpty() && stack.size() != 1)
+            err = stack.empty() ? QStringLiteral("The formula has no value")
+                                : QStringLiteral("The formula's tokens do not form one expression");
+        if (!err.isEmpty()) {
+            r.error = err;
+            return r;
+        }
+        Expr e = std::move(stack.back().e);
+        e.volatileFunc = e.volatileFunc || sawVolatile;
+        if (opaque) {
+            r.expr = Expr::makeOpaque(b, formulaToText(e));
+            r.expr.volatileFunc = e.volatileFunc;
+            return r;
+        }
+        r.expr = std::move(e);
+        return r;
+    }
+
+private:
+    struct Item {
+        Expr e;
+        int depth;
+    };
+    const QByteArray& b;
+    int hostRow, hostCol;
+    const NameTable& names;
+    TokenMode mode;
+    int pos = 0;
+    std::vector<Item> stack;
+    QString err;
+    bool opaque = false;
+    bool sawVolatile = false;
+
+    std::uint8_t u8(int at) const { return static_cast<std::uint8_t>(b.at(at)); }
+    int u16(int at) const { return u8(at) | (u8(at + 1) << 8); }
+    int s16(int at) const { return std::int16_t(std::uint16_t(u16(at))); }
+
+    bool need(int n)
+    {
+        if (pos + n > b.size()) {
+            err = QStringLiteral("The formula is cut short");
+            return false;
+        }
+        return true;
+    }
+
+    void push(Expr e, int depth = 1)
+    {
+        if (int(stack.size()) >= kMaxStack) {
+            err = QStringLiteral("The formula has too many operands");
+            return;
+        }
+        if (depth > kMaxDecodeDepth) {
+            err = QStringLiteral("The formula is nested too deeply");
+            return;
+        }
+        stack.push_back({std::move(e), depth});
+    }
+
+    bool pop(int n, std::vector<Item>& items)
+    {
+        if (int(stack.size()) < n) {
+            err = QStringLiteral("An operator lacks its operands");
+            return false;
+        }
+        items.assign(std::make_move_iterator(stack.end() - n), std::make_move_iterator(stack.end()));
+        stack.resize(stack.size() - size_t(n));
+        return true;
+    }
+
+    // A stand-in for something we can show but not keep: the formula becomes opaque.
+    void placeholder(const QString& text)
+    {
+        opaque = true;
+        Expr e;
+        e.kind = Expr::Kind::Opaque;
+        e.text = text;
+        push(std::move(e));
+    }
+
+    CellRef cell(int rw, int col, bool offsets) const
+    {
+        CellRef c;
+        c.rowAbs = !(rw & 0x8000);
+        c.colAbs = !(rw & 0x4000);
+        int row = rw & 0x3FFF;
+        if (offsets) {
+            if (!c.rowAbs)
+                row = (hostRow + row) & 0x3FFF;
+            if (!c.colAbs)
+                col = (hostCol + col) & 0xFF;
+        }
+        c.row = row;
+        c.col = col & 0xFF;
+        return c;
+    }
+
+    void step()
+    {
+        const std::uint8_t ptg = u8(pos++);
+        if (ptg < 0x20) {
+            control(ptg);
+            return;
+        }
+        const std::uint8_t base = ptg & 0x1F;
+        switch (base) {
+        case bArray:
+            if (!need(7)) return;
+            pos += 7;
+            placeholder(QStringLiteral("{...}"));
+            return;
+        case bFunc:
+        case bFuncVar: {
+            int argc, iftab;
+            if (base == bFunc) {
+                if (!need(2)) return;
+                iftab = u16(pos);
+                pos += 2;
+                const FunctionInfo* f = functionByIndex(iftab);
+                if (!f || f->minArgs != f->maxArgs) {
+                    // Without the function we don't know how many operands it takes.
+                    err.clear();
+                    unknownFixedFunction(iftab);
+                    return;
+                }
+                argc = f->minArgs;
+            } else {
+                if (!need(3)) return;
+                argc = u8(pos) & 0x7F;
+                iftab = u16(pos + 1);
+                pos += 3;
+            }
+            std::vector<Item> items;
+            if (!pop(argc, items))
+                return;
+            int depth = 1;
+            std::vector<Expr> args;
+            for (Item& it : items) {
+                depth = std::max(depth, it.depth + 1);
+                args.push_back(std::move(it.e));
+            }
+            const FunctionInfo* f = (iftab & 0x8000) ? nullptr : functionByIndex(iftab);
+            Expr e;
+            e.kind = Expr::Kind::Func;
+            e.func = iftab & 0x7FFF;
+            e.args = std::move(args);
+            if (f && argc >= f->minArgs && argc <= f->maxArgs) {
+                e.text = QString::fromLatin1(f->name);
+            } else {
+                opaque = true;
+                // An add-in function: its name is the first operand.
+                if (iftab == 255 && !e.args.empty() && e.args[0].kind == Expr::Kind::Opaque) {
+                    e.text = e.args[0].text;
+                    e.args.erase(e.args.begin());
+                } else {
+                    e.text = f ? QString::fromLatin1(f->name) : QStringLiteral("_FUNC%1").arg(iftab);
+                }
+                e.func = -1;
+            }
+            push(std::move(e), depth);
+            return;
+        }
+        case bName: {
+            if (!need(14)) return;
+            const int idx = u16(pos);
+            pos += 14;
+            QString n = names.nameAt(idx);
+            if (n.isEmpty())
+                placeholder(QStringLiteral("#NAME?"));
+            else
+                push(Expr::makeName(n));
+            return;
+        }
+        case bRef:
+        case bRefN: {
+            if (!need(3)) return;
+            AreaRef r;
+            r.first = r.last = cell(u16(pos), u8(pos + 2), base == bRefN);
+            pos += 3;
+            push(Expr::makeRef(r));
+            return;
+        }
+        case bArea:
+        case bAreaN: {
+            if (!need(6)) return;
+            AreaRef r;
+            const bool off = base == bAreaN;
+            r.first = cell(u16(pos), u8(pos + 4), off);
+            r.last = cell(u16(pos + 2), u8(pos + 5), off);
+            r.isArea = true;
+            pos += 6;
+            push(Expr::makeRef(r));
+            return;
+        }
+        case bMemArea:
+        case bMemErr:
+        case bMemNoMem:
+            // A cached area of the sub-expression that follows; the tokens that follow
+            // compute it, so the marker itself is skipped.
+            if (!need(6)) return;
+            pos += 6;
+            return;
+        case bMemFunc:
+        case bMemAreaN:
+        case bMemNoMemN:
+            if (!need(2)) return;
+            pos += 2;
+            return;
+        case bRefErr:
+        case bAreaErr: {
+            const int n = base == bRefErr ? 3 : 6;
+            if (!need(n)) return;
+            pos += n;
+            Expr e;
+            e.kind = Expr::Kind::RefError;
+            e.ref.isArea = base == bAreaErr;
+            push(std::move(e));
+            return;
+        }
+        case bFuncCE:
+            if (!need(2)) return;
+            pos += 2;
+            err = QStringLiteral("The formula uses a macro command");
+            return;
+        case bNameX:
+            if (!need(24)) return;
+            pos += 24;
+            placeholder(QStringLiteral("#NAME?"));
+            return;
+        case bRef3d:
+        case bArea3d:
+        case bRefErr3d:
+        case bAreaErr3d: {
+            const bool area = base == bArea3d || base == bAreaErr3d;
+            const bool isErr = base == bRefErr3d || base == bAreaErr3d;
+            const int n = 14 + (area ? 6 : 3);
+            if (!need(n)) return;
+            const int ixals = s16(pos);
+            const int s1 = s16(pos + 10), s2 = s16(pos + 12);
+            const int p = pos + 14;
+            pos += n;
+            AreaRef r;
+            r.isArea = area;
+            if (ixals > 0 || s1 < 0 || s2 < 0) {
+                placeholder(QStringLiteral("#REF!"));  // another workbook, or a deleted sheet
+                return;
+            }
+            r.sheet = names.sheetName(s1);
+            r.lastSheet = s2 != s1 ? names.sheetName(s2) : QString();
+            if (r.sheet.isEmpty() || (s2 != s1 && r.lastSheet.isEmpty())) {
+                placeholder(QStringLiteral("#REF!"));
+                return;
+            }
+            if (isErr) {
+                Expr e;
+                e.kind = Expr::Kind::RefError;
+                e.ref = r;
+                push(std::move(e));
+                return;
+            }
+            if (area) {
+                r.first = cell(u16(p), u8(p + 4), false);
+                r.last = cell(u16(p + 2), u8(p + 5), false);
+            } else {
+                r.first = r.last = cell(u16(p), u8(p + 2), false);
+            }
+            push(Expr::makeRef(r));
+            return;
+        }
+        default:
+            err = QStringLiteral("Unknown formula token 0x%1").arg(ptg, 2, 16, QLatin1Char('0'));
+            return;
+        }
+    }
+
+    void unknownFixedFunction(int iftab)
+    {
+        // We can keep the bytes but not the structure: show what we have.
+        opaque = true;
+        std::vector<Expr> args;
+        for (Item& it : stack)
+            args.push_back(std::move(it.e));
+        stack.clear();
+        Expr e;
+        e.kind = Expr::Kind::Func;
+        e.func = -1;
+        e.text = QStringLiteral("_FUNC%1").arg(iftab);
+        e.args = std::move(args);
+        push(std::move(e), 1);
+    }
+
+    void control(std::uint8_t ptg)
+    {
+        switch (ptg) {
+        case tExp:
+        case tTbl:
+            err = QStringLiteral("A shared formula token inside a formula");
+            return;
+        case tAdd: case tSub: case tMul: case tDiv: case tPower: case tConcat: case tLT:
+        case tLE: case tEQ: case tGE: case tGT: case tNE: case tIsect: case tUnion:
+        case tRange: {
+            std::vector<Item> items;
+            if (!pop(2, items))
+                return;
+            static const Op ops[] = {Op::Add, Op::Sub, Op::Mul, Op::Div, Op::Power, Op::Concat,
+                                     Op::Lt, Op::Le, Op::Eq, Op::Ge, Op::Gt, Op::Ne,
+                                     Op::Intersect, Op::Union, Op::Range};
+            const int depth = std::max(items[0].depth, items[1].depth) + 1;
+            push(Expr::makeBinary(ops[ptg - tAdd], std::move(items[0].e), std::move(items[1].e)),
+                 depth);
+            return;
+        }
+        case tUplus: case tUminus: case tPercent: {
+            std::vector<Item> items;
+            if (!pop(1, items))
+                return;
+            const Op op = ptg == tUplus ? Op::Plus : (ptg == tUminus ? Op::Minus : Op::Percent);
+            push(Expr::makeUnary(op, std::move(items[0].e)), items[0].depth + 1);
+            return;
+        }
+        case tParen: {
+            std::vector<Item> items;
+            if (!pop(1, items))
+                return;
+            Expr p;
+            p.kind = Expr::Kind::Paren;
+            p.args.push_back(std::move(items[0].e));
+            push(std::move(p), items[0].depth + 1);
+            return;
+        }
+        case tMissArg: {
+            Expr m;
+            m.kind = Expr::Kind::Missing;
+            push(std::move(m));
+            return;
+        }
+        case tStr: {
+            if (!need(1)) return;
+            const int len = u8(pos);
+            if (!need(1 + len)) return;
+            push(Expr::makeText(detail::fromCp1252(b.mid(pos + 1, len))));
+            pos += 1 + len;
+            return;
+        }
+        case tAttr: {
+            if (!need(3)) return;
+            const int grbit = u8(pos);
+            const int w = u16(pos + 1);
+            pos += 3;
+            if (grbit & attrVolatile)
+                sawVolatile = true;
+            if (grbit & attrChoose) {
+                if (!need(2 * (w + 1))) return;
+                pos += 2 * (w + 1);
+            }
+            if (grbit & attrSum) {
+                std::vector<Item> items;
+                if (!pop(1, items))
+                    return;
+                std::vector<Expr> args;
+                args.push_back(std::move(items[0].e));
+                push(Expr::makeFunc(4, std::move(args)), items[0].depth + 1);
+            }
+            return;
+        }
+        case tErr: {
+            if (!need(1)) return;
+            auto code = errorFromCode(u8(pos));
+            pos += 1;
+            if (!code) {
+                err = QStringLiteral("Unknown error value in a formula");
+                return;
+            }
+            push(Expr::makeError(*code));
+            return;
+        }
+        case tBool:
+            if (!need(1)) return;
+            push(Expr::makeBool(u8(pos) != 0));
+            pos += 1;
+            return;
+        case tInt:
+            if (!need(2)) return;
+            push(Expr::makeNumber(u16(pos)));
+            pos += 2;
+            return;
+        case tNum: {
+            if (!need(8)) return;
+            double d;
+            std::memcpy(&d, b.constData() + pos, 8);
+            pos += 8;
+            if (!std::isfinite(d)) {
+                err = QStringLiteral("An invalid number in a formula");
+                return;
+            }
+            push(Expr::makeNumber(d));
+            return;
+        }
+        default:
+            err = QStringLiteral("Unknown formula token 0x%1").arg(ptg, 2, 16, QLatin1Char('0'));
+            return;
+        }
+    }
+};
+
+}  // namespace
+
+EncodeResult encodeBiff5(const Expr& e, int hostRow, int hostCol, const NameTable& names,
+                         TokenMode mode)
+{
+    Encoder enc(hostRow, hostCol, names, mode);
+    return enc.run(e);
+}
+
+DecodeResult decodeBiff5(const QByteArray& rpn, int hostRow, int hostCol, const NameTable& names,
+                         TokenMode mode)
+{
+    Decoder dec(rpn, hostRow, hostCol, names, mode);
+    return dec.run();
+}
+
+std::optional<std::pair<int, int>> biff5ExpAnchor(const QByteArray& rpn)
+{
+    if (rpn.size() < 5)
+        return std::nullopt;
+    const auto ptg = static_cast<std::uint8_t>(rpn.at(0));
+    if (ptg != tExp && ptg != tTbl)
+        return std::nullopt;
+    auto u = [&](int at) { return static_cast<std::uint8_t>(rpn.at(at)); };
+    return std::make_pair(u(1) | (u(2) << 8), u(3) | (u(4) << 8));
+}
+
+}  // namespace quorix::formula
