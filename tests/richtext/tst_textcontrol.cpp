@@ -59,6 +59,13 @@ QString linesFor(int lines)
     return l.join(QStringLiteral("\r\n"));
 }
 
+// The rich-text reader is built by the formats library; until it reads, its rows are skipped.
+bool rtfAvailable()
+{
+    letter::LetterDoc d;
+    return letter::readRtf(QByteArrayLiteral("{\\rtf1\\ansi x}"), d).ok;
+}
+
 int pdfPageCount(const QByteArray &pdf)
 {
     static const QRegularExpression re(QStringLiteral("/Type\\s*/Page(?!s)"));
@@ -75,6 +82,8 @@ private slots:
     void textPositionsWithTableAndImage();
     void setTextLineEnds_data();
     void setTextLineEnds();
+    void language_data();
+    void language();
     void selectionAndSelText();
     void selectionFonts();
     void mixedSelectionColours();
@@ -85,6 +94,7 @@ private slots:
     void loadSaveByFormat();
     void loadFailureReportedOnce();
     void loadSaveAttributes();
+    void rtfPageAttributes();
     void saveFailureKeepsOldFile();
     void threePageLetterPrintsThreePdfPages();
     void zoomDoesNotChangeLayout();
@@ -159,6 +169,31 @@ void TestTextControl::setTextLineEnds()
     c.setText(input);
     QCOMPARE(c.Text(), text);
     QCOMPARE(c.document()->blockCount(), blocks);
+}
+
+void TestTextControl::language_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("language");
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << 49;
+    QTest::newRow("de_AT") << QLocale(QLocale::German, QLocale::Austria) << 49;
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << 1;
+    QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom) << 44;
+    QTest::newRow("C") << QLocale::c() << 1;
+}
+
+void TestTextControl::language()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(int, language);
+    TextControl c;
+    c.setLanguageLocale(locale);
+    QCOMPARE(c.Language(), language);
+    const QLocale saved;
+    QLocale::setDefault(locale);
+    TextControl fromDefault;
+    QCOMPARE(fromDefault.Language(), language);
+    QLocale::setDefault(saved);
 }
 
 void TestTextControl::selectionAndSelText()
@@ -292,12 +327,16 @@ void TestTextControl::loadSaveByFormat_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << 1 << "letter.txt";
     QTest::newRow("html") << 4 << "letter.htm";
+    QTest::newRow("rtf") << 5 << "letter.rtf";
+    QTest::newRow("own data") << 0 << "letter.bin";
 }
 
 void TestTextControl::loadSaveByFormat()
 {
     QFETCH(int, format);
     QFETCH(QString, name);
+    if ((format == 0 || format == 5) && !rtfAvailable())
+        QSKIP("the rich-text reader does not read yet");
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     TextControl a;
@@ -345,6 +384,39 @@ void TestTextControl::loadSaveAttributes()
         QVERIFY(c.LoadSaveAttribute(i) <= 0);
     QCOMPARE(c.LoadSaveAttribute(37), 0);
     QCOMPARE(c.Text(), QStringLiteral("plain\ntext"));
+}
+
+void TestTextControl::rtfPageAttributes()
+{
+    if (!rtfAvailable())
+        QSKIP("the rich-text reader does not read yet");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.rtf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // An asymmetric page, and a zero height that must not reach the layout.
+    f.write("{\\rtf1\\ansi\\paperw12240\\paperh0\\margl1000\\margt1100\\margr1200\\margb1300 Body\\par}");
+    f.close();
+    TextControl c;
+    ErrorCatcher err(c);
+    c.setPageHeight(15840);
+    QVERIFY(c.Load(path, 0, 5));
+    QCOMPARE(c.LoadSaveAttribute(0), 12240);
+    QVERIFY(c.LoadSaveAttribute(1) <= 0);
+    QCOMPARE(c.LoadSaveAttribute(2), 1000);
+    QCOMPARE(c.LoadSaveAttribute(3), 1100);
+    QCOMPARE(c.LoadSaveAttribute(4), 1200);
+    QCOMPARE(c.LoadSaveAttribute(5), 1300);
+    QCOMPARE(c.PageHeight(), 15840);
+    // The next save writes the attributes as they are then.
+    c.setLoadSaveAttribute(1, 20160);
+    const QString out = dir.filePath(QStringLiteral("out.rtf"));
+    QVERIFY(c.Save(out, 0, 5));
+    TextControl d;
+    QVERIFY(d.Load(out, 0, 5));
+    QCOMPARE(d.LoadSaveAttribute(0), 12240);
+    QCOMPARE(d.LoadSaveAttribute(1), 20160);
+    QCOMPARE(d.Text(), QStringLiteral("Body"));
 }
 
 void TestTextControl::saveFailureKeepsOldFile()
@@ -483,16 +555,16 @@ void TestTextControl::fixedPicturesLandOnTheirPage()
     // Normal view: from the text's corner.
     c.setViewMode(TextControl::NormalView);
     QVERIFY(c.ObjectInsertFixed(0, pic, 0, 0, 50, 50));
-    const QList<FixedPicture> &f = c.fixedPictures();
+    const QList<letter::FixedObject> &f = c.fixedObjects();
     QCOMPARE(f.size(), 3);
-    QCOMPARE(f[0].page, 0);
+    QCOMPARE(f[0].page, 1);
     QCOMPARE(f[0].x, 1440);
     QCOMPARE(f[0].y, 2040);
     QCOMPARE(f[0].width, 96 * 15); // pixels at 96 dpi
     QCOMPARE(f[0].height, 48 * 15);
-    QCOMPARE(f[1].page, 1);
+    QCOMPARE(f[1].page, 2);
     QCOMPARE(f[1].y, 1000);
-    QCOMPARE(f[2].page, 0);
+    QCOMPARE(f[2].page, 1);
     QCOMPARE(f[2].x, c.PageMarginL());
     QCOMPARE(f[2].y, c.PageMarginT());
     QCOMPARE(f[2].width, 48 * 15);
@@ -504,7 +576,7 @@ void TestTextControl::fixedPicturesLandOnTheirPage()
     junk.close();
     QVERIFY(!c.ObjectInsertFixed(0, junk.fileName(), 0, 0));
     QCOMPARE(err.messages.size(), 1);
-    QCOMPARE(c.fixedPictures().size(), 3);
+    QCOMPARE(c.fixedObjects().size(), 3);
     // The printer draws the picture on its page.
     QImage page(int(c.PageWidth() / 15), int(c.PageHeight() / 15), QImage::Format_RGB32);
     page.fill(Qt::black);

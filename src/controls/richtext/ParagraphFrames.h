@@ -1,13 +1,16 @@
 #pragma once
 
-// Paragraph frames: lines around paragraphs. QTextBlockFormat has no borders, so a frame is kept
-// as three block properties and drawn by the page painter (screen, printer and preview alike).
+// Paragraph frames: lines around paragraphs. QTextBlockFormat has no borders; the letter model
+// keeps them as block properties (letter::ParaBorders), the page painter draws them on screen,
+// printer and preview alike.
 //
-//  FrameStyleProperty     int, the frame bits below
-//  FrameLineWidthProperty int, line width in twips (20 per point); 20 when absent
-//  FrameDistanceProperty  int, distance between text and line in twips; 0 when absent
-//
-// A paragraph with no style bits, or no property, has no frame.
+// The control's frame members speak in "frame bits", the style word of the frame dialog:
+//   0x01 left, 0x02 right, 0x04 top, 0x08 bottom, 0x10 tab lines (vertical lines at the
+//   paragraph's tab stops), 0x20 single lines, 0x40 double lines, 0x80 connected frames
+//   (adjoining framed paragraphs share one frame, the model's BorderBetween).
+// Tab lines are not in the model's sides: they are kept in a block property of our own.
+
+#include "formats/letter/LetterDoc.h"
 
 #include <QTextFormat>
 
@@ -22,22 +25,28 @@ enum FrameBits : int {
     FrameRight = 0x02,
     FrameTop = 0x04,
     FrameBottom = 0x08,
-    FrameTabLines = 0x10,   // vertical lines at the paragraph's tab positions
-    FrameSingle = 0x20,     // single lines (the default when neither line kind is set)
-    FrameDouble = 0x40,     // double lines
-    FrameConnected = 0x80,  // adjoining framed paragraphs of the same frame share one frame
+    FrameTabLines = 0x10,
+    FrameSingle = 0x20,
+    FrameDouble = 0x40,
+    FrameConnected = 0x80,
     FrameParts = FrameLeft | FrameRight | FrameTop | FrameBottom | FrameTabLines,
 };
 
-enum FrameProperty : int {
-    FrameStyleProperty = QTextFormat::UserProperty + 0x5100,
-    FrameLineWidthProperty = QTextFormat::UserProperty + 0x5101,
-    FrameDistanceProperty = QTextFormat::UserProperty + 0x5102,
-};
+// bool: lines at the tab stops of the paragraph.
+inline constexpr int FrameTabLinesProperty = QTextFormat::UserProperty + 0x5100;
 
-// Applies a frame style word to a paragraph's style bits: the low byte switches bits on, the high
-// byte switches parts off; single and double lines exclude each other.
+// Applies a frame style word to a paragraph's frame bits: the low byte switches bits on, the
+// high byte switches parts off; single and double lines exclude each other.
 int applyFrameStyleWord(int current, int word);
+
+// The frame bits of a paragraph, and setting them (line width, distance and colour stay).
+int frameBitsOf(const QTextBlockFormat &f);
+void setFrameBits(QTextBlockFormat &f, int bits);
+// Line width and text distance in twips (15 and 0 when the paragraph has none).
+int frameWidthOf(const QTextBlockFormat &f);
+int frameDistanceOf(const QTextBlockFormat &f);
+void setFrameWidth(QTextBlockFormat &f, int twips);
+void setFrameDistance(QTextBlockFormat &f, int twips);
 
 // Draws the frames of the paragraphs of doc that intersect clip (layout coordinates).
 void drawParagraphFrames(QPainter *painter, QTextDocument *doc, const QRectF &clip);

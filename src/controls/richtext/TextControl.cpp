@@ -2,7 +2,6 @@
 
 #include "Colorref.h"
 #include "Dialogs.h"
-#include "LetterIo.h"
 #include "ParagraphBar.h"
 #include "ParagraphFrames.h"
 #include "Ruler.h"
@@ -23,6 +22,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <cmath>
 
 namespace richtext {
@@ -144,35 +145,34 @@ TextControl::TextControl(QWidget *parent) : QAbstractScrollArea(parent), m_local
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     horizontalScrollBar()->setSingleStep(16);
     verticalScrollBar()->setSingleStep(16);
-    auto doc = std::make_unique<QTextDocument>();
     QFont f(QStringLiteral("Times New Roman"));
     f.setPointSizeF(12);
-    doc->setDefaultFont(f);
-    setDocument(std::move(doc));
+    doc()->setDefaultFont(f);
+    adoptDocument(doc());
 }
 
 TextControl::~TextControl()
 {
     // The document dies before the bars are told nothing; they hold QPointers to us.
-    if (m_doc)
-        m_doc->disconnect(this);
+    if (doc())
+        doc()->disconnect(this);
 }
 
-QTextDocument *TextControl::document() const { return m_doc.get(); }
-
-void TextControl::setDocument(std::unique_ptr<QTextDocument> doc)
+void TextControl::setLetter(letter::LetterDoc &&d)
 {
-    if (!doc)
-        doc = std::make_unique<QTextDocument>();
-    if (m_doc)
-        m_doc->disconnect(this);
-    m_doc = std::move(doc);
-    adoptDocument(m_doc.get());
+    if (doc())
+        doc()->disconnect(this);
+    m_letter = std::move(d);
+    if (!m_letter.doc)
+        m_letter.clear();
+    adoptDocument(doc());
     emit Change();
+    emit viewChanged();
 }
 
 void TextControl::adoptDocument(QTextDocument *doc)
 {
+    doc->setUndoRedoEnabled(true);
     applyPageLayout(doc, m_page);
     doc->clearUndoRedoStacks();
     doc->setModified(false);
@@ -206,7 +206,7 @@ void TextControl::onContentsChanged()
 
 void TextControl::setTextCursor(const QTextCursor &c)
 {
-    if (c.document() != m_doc.get())
+    if (c.document() != doc())
         return;
     m_cursor = c;
     onCursorMoved();
@@ -230,20 +230,20 @@ void TextControl::onCursorMoved()
 
 void TextControl::applyTextOptions()
 {
-    QTextOption opt = m_doc->defaultTextOption();
+    QTextOption opt = doc()->defaultTextOption();
     QTextOption::Flags flags = opt.flags();
     const QTextOption::Flags shown = QTextOption::ShowTabsAndSpaces
                                      | QTextOption::ShowLineAndParagraphSeparators;
     flags = m_controlChars ? (flags | shown) : (flags & ~shown);
     if (opt.flags() != flags) {
         opt.setFlags(flags);
-        m_doc->setDefaultTextOption(opt);
+        doc()->setDefaultTextOption(opt);
     }
 }
 
 void TextControl::relayout()
 {
-    applyPageLayout(m_doc.get(), m_page);
+    applyPageLayout(doc(), m_page);
     updateScrollBars();
     viewport()->update();
     emit viewChanged();
@@ -342,20 +342,17 @@ void TextControl::setInsertionMode(bool insert)
 
 int TextControl::languageOf(const QLocale &l)
 {
+    // Every German locale (Germany, Austria, Switzerland, ...) is 49: A4 and centimetres.
+    if (l.language() == QLocale::German)
+        return 49;
     switch (l.territory()) {
-    case QLocale::Germany: return 49;
-    case QLocale::Austria: return 43;
-    case QLocale::Switzerland: return 41;
-    case QLocale::UnitedStates: return 1;
-    case QLocale::Canada: return 2;
     case QLocale::UnitedKingdom: return 44;
     case QLocale::France: return 33;
     case QLocale::Italy: return 39;
     case QLocale::Spain: return 34;
     case QLocale::Netherlands: return 31;
-    default: break;
+    default: return 1;
     }
-    return l.language() == QLocale::German ? 49 : 1;
 }
 
 int TextControl::Language() const { return languageOf(m_locale); }
@@ -422,7 +419,7 @@ QPointF TextControl::viewToDoc(const QPointF &vp, int *pageIndex) const
 
 void TextControl::updateScrollBars()
 {
-    if (!m_doc)
+    if (!doc())
         return;
     const double s = viewScale();
     const int pages = CurrentPages();
@@ -434,7 +431,7 @@ void TextControl::updateScrollBars()
     } else {
         const QRectF text = m_page.textRectUnits();
         w = text.width() + 16;
-        h = std::max(m_doc->documentLayout()->documentSize().height(), double(pages) * text.height());
+        h = std::max(doc()->documentLayout()->documentSize().height(), double(pages) * text.height());
     }
     const QSize vs = viewport()->size();
     horizontalScrollBar()->setPageStep(vs.width());
@@ -485,7 +482,7 @@ QRect TextControl::caretRect() const
     const QTextLayout *tl = block.layout();
     const int rel = m_cursor.position() - block.position();
     QTextLine line = tl->lineForTextPosition(rel);
-    const QRectF br = m_doc->documentLayout()->blockBoundingRect(block);
+    const QRectF br = doc()->documentLayout()->blockBoundingRect(block);
     QRectF r;
     if (line.isValid()) {
         const double x = line.cursorToX(rel);
@@ -522,7 +519,7 @@ double TextControl::textOriginX() const
 int TextControl::positionAt(const QPoint &p) const
 {
     const QPointF d = viewToDoc(p);
-    return m_doc->documentLayout()->hitTest(d, Qt::FuzzyHit);
+    return doc()->documentLayout()->hitTest(d, Qt::FuzzyHit);
 }
 
 // ================================================================================================
@@ -556,10 +553,10 @@ void TextControl::drawContent(QPainter &p, const QRectF &clip, bool withCaret)
         sel.format.setForeground(palette().brush(g, QPalette::HighlightedText));
         ctx.selections.append(sel);
     }
-    m_doc->documentLayout()->draw(&p, ctx);
-    drawParagraphFrames(&p, m_doc.get(), clip);
+    doc()->documentLayout()->draw(&p, ctx);
+    drawParagraphFrames(&p, doc(), clip);
     if (m_gridLines)
-        drawTableGridLines(&p, m_doc.get(), clip);
+        drawTableGridLines(&p, doc(), clip);
 }
 
 void TextControl::paintEvent(QPaintEvent *e)
@@ -568,7 +565,7 @@ void TextControl::paintEvent(QPaintEvent *e)
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    applyPageLayout(m_doc.get(), m_page);
+    applyPageLayout(doc(), m_page);
     if (m_viewMode == PageView)
         drawPageView(p, e->rect());
     else
@@ -690,9 +687,9 @@ void TextControl::drawNormalView(QPainter &p, const QRect &exposed)
 QList<PagePicture> TextControl::pagePictures() const
 {
     QList<PagePicture> out;
-    out.reserve(m_fixed.size());
-    for (const FixedPicture &f : m_fixed)
-        out.append(PagePicture{f.image, f.page, f.x, f.y, f.width, f.height});
+    out.reserve(m_letter.fixed.size());
+    for (const letter::FixedObject &f : m_letter.fixed)
+        out.append(PagePicture{f.image, f.page - 1, f.x, f.y, f.width, f.height});
     return out;
 }
 
@@ -851,7 +848,7 @@ void TextControl::keyPressEvent(QKeyEvent *e)
 
     if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) {
         if (m_selectedFixed >= 0) {
-            removeFixedPicture(m_selectedFixed);
+            removeFixedObject(m_selectedFixed);
             return;
         }
         const bool back = e->key() == Qt::Key_Backspace;
@@ -921,7 +918,7 @@ void TextControl::inputMethodEvent(QInputMethodEvent *e)
     QTextLayout *tl = m_cursor.block().layout();
     if (tl) {
         tl->setPreeditArea(m_cursor.position() - m_cursor.block().position(), e->preeditString());
-        m_doc->markContentsDirty(m_cursor.block().position(), m_cursor.block().length());
+        doc()->markContentsDirty(m_cursor.block().position(), m_cursor.block().length());
     }
     e->accept();
 }
@@ -946,14 +943,15 @@ QVariant TextControl::inputMethodQuery(Qt::InputMethodQuery q) const
 
 QRectF TextControl::fixedPictureViewRect(int i) const
 {
-    const FixedPicture &f = m_fixed.at(i);
+    const letter::FixedObject &f = m_letter.fixed.at(i);
     const double s = viewScale();
     QRectF r(twipsToUnits(f.x), twipsToUnits(f.y), twipsToUnits(f.width), twipsToUnits(f.height));
+    const int page = std::max(0, f.page - 1);
     if (m_viewMode == PageView) {
-        r.translate(pageLeftUnits(), pageTopUnits(f.page));
+        r.translate(pageLeftUnits(), pageTopUnits(page));
     } else {
         const QRectF text = m_page.textRectUnits();
-        r.translate(pageLeftUnits() - text.left(), f.page * text.height() - text.top());
+        r.translate(pageLeftUnits() - text.left(), page * text.height() - text.top());
     }
     return QRectF(r.left() * s - horizontalScrollBar()->value(), r.top() * s - verticalScrollBar()->value(),
                   r.width() * s, r.height() * s);
@@ -961,7 +959,7 @@ QRectF TextControl::fixedPictureViewRect(int i) const
 
 int TextControl::fixedPictureAt(const QPointF &vp) const
 {
-    for (int i = int(m_fixed.size()) - 1; i >= 0; --i)
+    for (int i = int(m_letter.fixed.size()) - 1; i >= 0; --i)
         if (fixedPictureViewRect(i).contains(vp))
             return i;
     return -1;
@@ -982,10 +980,10 @@ void TextControl::mousePressEvent(QMouseEvent *e)
         return;
     const int fixed = fixedPictureAt(e->position());
     if (fixed >= 0) {
-        selectFixedPicture(fixed);
+        selectFixedObject(fixed);
         m_dragFixed = fixed;
         m_dragFixedStart = e->position();
-        m_dragFixedOrigin = QPoint(m_fixed[fixed].x, m_fixed[fixed].y);
+        m_dragFixedOrigin = QPoint(m_letter.fixed[fixed].x, m_letter.fixed[fixed].y);
         return;
     }
     if (m_selectedFixed >= 0) {
@@ -1006,7 +1004,7 @@ void TextControl::mouseMoveEvent(QMouseEvent *e)
     if (m_dragFixed >= 0 && (e->buttons() & Qt::LeftButton)) {
         const double s = viewScale();
         const QPointF d = (e->position() - m_dragFixedStart) / s * kTwipsPerUnit;
-        FixedPicture &f = m_fixed[m_dragFixed];
+        letter::FixedObject &f = m_letter.fixed[m_dragFixed];
         const PageGeometry g = m_page.sanitized();
         f.x = std::clamp(int(m_dragFixedOrigin.x() + d.x()), -f.width + 1, g.width - 1);
         f.y = std::clamp(int(m_dragFixedOrigin.y() + d.y()), -f.height + 1, g.height - 1);
@@ -1026,7 +1024,7 @@ void TextControl::mouseMoveEvent(QMouseEvent *e)
 void TextControl::mouseReleaseEvent(QMouseEvent *e)
 {
     if (m_dragFixed >= 0) {
-        if (m_fixed[m_dragFixed].x != m_dragFixedOrigin.x() || m_fixed[m_dragFixed].y != m_dragFixedOrigin.y())
+        if (m_letter.fixed[m_dragFixed].x != m_dragFixedOrigin.x() || m_letter.fixed[m_dragFixed].y != m_dragFixedOrigin.y())
             emit Change();
         m_dragFixed = -1;
     }
@@ -1089,13 +1087,13 @@ void TextControl::setPageGeometry(const PageGeometry &g)
 
 int TextControl::CurrentPages() const
 {
-    return pageCount(m_doc.get(), m_page, pagePictures());
+    return pageCount(doc(), m_page, pagePictures());
 }
 
 int TextControl::caretPage() const
 {
     const QTextBlock b = m_cursor.block();
-    const QRectF br = m_doc->documentLayout()->blockBoundingRect(b);
+    const QRectF br = doc()->documentLayout()->blockBoundingRect(b);
     double y = br.top();
     if (b.layout()) {
         const QTextLine l = b.layout()->lineForTextPosition(m_cursor.position() - b.position());
@@ -1108,33 +1106,34 @@ int TextControl::caretPage() const
 
 int TextControl::caretLine() const
 {
-    // Lines counted from the top of the caret's page.
-    const int page = caretPage() - 1;
+    // Lines counted from the top of the caret's page; the cells of a table row share their lines.
+    const QTextBlock cb = m_cursor.block();
+    auto *layout = doc()->documentLayout();
+    double caretY = layout->blockBoundingRect(cb).top();
+    if (cb.layout()) {
+        const QTextLine l = cb.layout()->lineForTextPosition(m_cursor.position() - cb.position());
+        if (l.isValid())
+            caretY += l.y();
+    }
     const double h = m_page.textRectUnits().height();
-    const double top = page * h;
-    int line = 0;
-    auto *layout = m_doc->documentLayout();
-    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+    const double top = (caretPage() - 1) * h;
+    std::set<long long> tops;
+    for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next()) {
         const QRectF br = layout->blockBoundingRect(b);
         if (br.bottom() < top)
             continue;
+        if (br.top() > caretY + 0.5)
+            break;
         const QTextLayout *tl = b.layout();
         if (!tl)
             continue;
-        const bool caretBlock = b == m_cursor.block();
-        const int rel = m_cursor.position() - b.position();
         for (int i = 0; i < tl->lineCount(); ++i) {
-            const QTextLine l = tl->lineAt(i);
-            if (br.top() + l.y() < top - 0.5)
-                continue;
-            ++line;
-            if (caretBlock && rel >= l.textStart() && (rel < l.textStart() + l.textLength() || i == tl->lineCount() - 1))
-                return line;
+            const double y = br.top() + tl->lineAt(i).y();
+            if (y >= top - 0.5 && y <= caretY + 0.5)
+                tops.insert(std::llround(y * 4));
         }
-        if (caretBlock)
-            return std::max(1, line);
     }
-    return std::max(1, line);
+    return std::max<int>(1, int(tops.size()));
 }
 
 int TextControl::caretColumn() const
@@ -1152,25 +1151,25 @@ int TextControl::caretColumn() const
 // ================================================================================================
 // text and selection
 
-QString TextControl::Text() const { return m_doc->toPlainText(); }
+QString TextControl::Text() const { return doc()->toPlainText(); }
 
-int TextControl::TextLength() const { return m_doc->characterCount() - 1; }
+int TextControl::TextLength() const { return doc()->characterCount() - 1; }
 
 void TextControl::setText(const QString &text)
 {
-    QTextCursor c(m_doc.get());
+    QTextCursor c(doc());
     c.beginEditBlock();
     c.select(QTextCursor::Document);
     const QTextCharFormat first = [&] {
-        QTextCursor f(m_doc.get());
+        QTextCursor f(doc());
         f.movePosition(QTextCursor::NextCharacter);
         return f.charFormat();
     }();
     c.removeSelectedText();
     // Tables and other frames survive select-all removal only partially; take them out whole.
-    while (!m_doc->rootFrame()->childFrames().isEmpty()) {
-        QTextFrame *f = m_doc->rootFrame()->childFrames().first();
-        QTextCursor fc(m_doc.get());
+    while (!doc()->rootFrame()->childFrames().isEmpty()) {
+        QTextFrame *f = doc()->rootFrame()->childFrames().first();
+        QTextCursor fc(doc());
         fc.setPosition(f->firstPosition() - 1);
         fc.setPosition(f->lastPosition() + 1, QTextCursor::KeepAnchor);
         fc.removeSelectedText();
@@ -1180,7 +1179,7 @@ void TextControl::setText(const QString &text)
     c.setCharFormat(first);
     insertWithBreaks(c, text);
     c.endEditBlock();
-    m_cursor = QTextCursor(m_doc.get());
+    m_cursor = QTextCursor(doc());
     onCursorMoved();
 }
 
@@ -1226,7 +1225,7 @@ void TextControl::selectAll()
 QTextCursor TextControl::formatCursor() const
 {
     if (!m_formatSelection) {
-        QTextCursor c(m_doc.get());
+        QTextCursor c(doc());
         c.select(QTextCursor::Document);
         return c;
     }
@@ -1242,7 +1241,7 @@ QList<QTextCharFormat> TextControl::selectionCharFormats() const
         return out;
     }
     const int a = c.selectionStart(), b = c.selectionEnd();
-    for (QTextBlock blk = m_doc->findBlock(a); blk.isValid() && blk.position() < b; blk = blk.next()) {
+    for (QTextBlock blk = doc()->findBlock(a); blk.isValid() && blk.position() < b; blk = blk.next()) {
         for (QTextBlock::iterator it = blk.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             if (f.position() + f.length() <= a || f.position() >= b)
@@ -1251,7 +1250,7 @@ QList<QTextCharFormat> TextControl::selectionCharFormats() const
         }
     }
     if (out.isEmpty()) {
-        QTextCursor k(m_doc.get());
+        QTextCursor k(doc());
         k.setPosition(b);
         out.append(k.charFormat());
     }
@@ -1279,7 +1278,7 @@ QString TextControl::FontName() const
         if (familyOf(f) != name)
             return {};
     if (name.isEmpty())
-        name = m_doc->defaultFont().family();
+        name = doc()->defaultFont().family();
     return name;
 }
 
@@ -1297,7 +1296,7 @@ double TextControl::FontSize() const
     const QList<QTextCharFormat> fs = selectionCharFormats();
     auto sizeOf = [this](const QTextCharFormat &f) {
         const double s = f.fontPointSize();
-        return s > 0 ? s : m_doc->defaultFont().pointSizeF();
+        return s > 0 ? s : doc()->defaultFont().pointSizeF();
     };
     const double s = sizeOf(fs.first());
     for (const QTextCharFormat &f : fs)
@@ -1404,7 +1403,7 @@ QList<QTextBlockFormat> TextControl::selectionBlockFormats() const
 {
     QList<QTextBlockFormat> out;
     const int a = m_cursor.selectionStart(), b = m_cursor.selectionEnd();
-    for (QTextBlock blk = m_doc->findBlock(a); blk.isValid(); blk = blk.next()) {
+    for (QTextBlock blk = doc()->findBlock(a); blk.isValid(); blk = blk.next()) {
         out.append(blk.blockFormat());
         if (blk.position() + blk.length() > b)
             break;
@@ -1417,9 +1416,9 @@ QList<QTextBlockFormat> TextControl::selectionBlockFormats() const
 void TextControl::mergeBlockFormat(const std::function<void(QTextBlockFormat &)> &modify)
 {
     const int a = m_cursor.selectionStart(), b = m_cursor.selectionEnd();
-    QTextCursor c(m_doc.get());
+    QTextCursor c(doc());
     c.beginEditBlock();
-    for (QTextBlock blk = m_doc->findBlock(a); blk.isValid(); blk = blk.next()) {
+    for (QTextBlock blk = doc()->findBlock(a); blk.isValid(); blk = blk.next()) {
         QTextBlockFormat f = blk.blockFormat();
         modify(f);
         c.setPosition(blk.position());
@@ -1552,7 +1551,7 @@ void TextControl::setListStyle(int style)
     m_cursor.beginEditBlock();
     if (style == 0) {
         const int a = m_cursor.selectionStart(), b = m_cursor.selectionEnd();
-        for (QTextBlock blk = m_doc->findBlock(a); blk.isValid() && blk.position() <= b; blk = blk.next()) {
+        for (QTextBlock blk = doc()->findBlock(a); blk.isValid() && blk.position() <= b; blk = blk.next()) {
             if (QTextList *l = blk.textList()) {
                 l->remove(blk);
                 QTextCursor c(blk);
@@ -1579,38 +1578,30 @@ int TextControl::FrameStyle() const
     const QList<QTextBlockFormat> fs = selectionBlockFormats();
     int bits = 0xFF;
     for (const QTextBlockFormat &f : fs)
-        bits &= f.intProperty(FrameStyleProperty);
+        bits &= frameBitsOf(f);
     return bits;
 }
 
 void TextControl::setFrameStyle(int word)
 {
-    mergeBlockFormat([&](QTextBlockFormat &f) {
-        const int v = applyFrameStyleWord(f.intProperty(FrameStyleProperty), word);
-        if (v)
-            f.setProperty(FrameStyleProperty, v);
-        else
-            f.clearProperty(FrameStyleProperty);
-    });
+    mergeBlockFormat([&](QTextBlockFormat &f) { setFrameBits(f, applyFrameStyleWord(frameBitsOf(f), word)); });
 }
 
 int TextControl::FrameLineWidth() const
 {
-    return common(selectionBlockFormats(), [](const QTextBlockFormat &f) {
-        return f.hasProperty(FrameLineWidthProperty) ? f.intProperty(FrameLineWidthProperty) : 20;
-    });
+    return common(selectionBlockFormats(), [](const QTextBlockFormat &f) { return frameWidthOf(f); });
 }
 void TextControl::setFrameLineWidth(int t)
 {
-    mergeBlockFormat([&](QTextBlockFormat &f) { f.setProperty(FrameLineWidthProperty, std::clamp(t, 1, 240)); });
+    mergeBlockFormat([&](QTextBlockFormat &f) { richtext::setFrameWidth(f, t); });
 }
 int TextControl::FrameDistance() const
 {
-    return common(selectionBlockFormats(), [](const QTextBlockFormat &f) { return f.intProperty(FrameDistanceProperty); });
+    return common(selectionBlockFormats(), [](const QTextBlockFormat &f) { return frameDistanceOf(f); });
 }
 void TextControl::setFrameDistance(int t)
 {
-    mergeBlockFormat([&](QTextBlockFormat &f) { f.setProperty(FrameDistanceProperty, std::clamp(t, 0, 1440)); });
+    mergeBlockFormat([&](QTextBlockFormat &f) { richtext::setFrameDistance(f, t); });
 }
 
 // ================================================================================================
@@ -1628,7 +1619,7 @@ QString TextControl::ImageFilters()
 }
 
 namespace {
-bool readPicture(const QString &file, QImage &image, QByteArray &data, QString &error)
+bool readPicture(const QString &file, QImage &image, QByteArray &data, QByteArray &format, QString &error)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -1645,6 +1636,7 @@ bool readPicture(const QString &file, QImage &image, QByteArray &data, QString &
     buf.open(QIODevice::ReadOnly);
     QImageReader r(&buf);
     r.setAllocationLimit(256);
+    format = r.format().toLower();
     image = r.read();
     if (image.isNull()) {
         error = QStringLiteral("Not a picture: ") + file + QStringLiteral(" (") + r.errorString() + QLatin1Char(')');
@@ -1661,29 +1653,30 @@ bool TextControl::ObjectInsertFixed(int type, const QString &file, int x, int y,
         reportError(QStringLiteral("Only pictures can be inserted."));
         return false;
     }
-    FixedPicture pic;
+    letter::FixedObject pic;
     QString err;
-    if (!readPicture(file, pic.image, pic.data, err)) {
+    if (!readPicture(file, pic.image, pic.data, pic.format, err)) {
         reportError(err);
         return false;
     }
-    pic.fileName = file;
     const double zx = std::clamp(zoomX, 1, 1000) / 100.0, zy = std::clamp(zoomY, 1, 1000) / 100.0;
     pic.width = std::max(1, int(std::lround(pic.image.width() * kTwipsPerUnit * zx)));
     pic.height = std::max(1, int(std::lround(pic.image.height() * kTwipsPerUnit * zy)));
     const PageGeometry g = m_page.sanitized();
     const long long yy = std::max(0, y);
+    int index = 0;
     if (m_viewMode == PageView) {
-        pic.page = int(std::min<long long>(yy / g.height, kMaxPages - 1));
-        pic.y = int(yy - static_cast<long long>(pic.page) * g.height);
+        index = int(std::min<long long>(yy / g.height, kMaxPages - 1));
+        pic.y = int(yy - static_cast<long long>(index) * g.height);
         pic.x = x;
     } else {
         const int textH = g.height - g.marginT - g.marginB;
-        pic.page = int(std::min<long long>(yy / textH, kMaxPages - 1));
-        pic.y = g.marginT + int(yy - static_cast<long long>(pic.page) * textH);
+        index = int(std::min<long long>(yy / textH, kMaxPages - 1));
+        pic.y = g.marginT + int(yy - static_cast<long long>(index) * textH);
         pic.x = g.marginL + x;
     }
-    m_fixed.append(pic);
+    pic.page = index + 1;
+    m_letter.fixed.append(pic);
     updateScrollBars();
     viewport()->update();
     emit Change();
@@ -1697,16 +1690,16 @@ bool TextControl::ObjectInsertAsChar(int type, const QString &file, int pos, int
         return false;
     }
     QImage img;
-    QByteArray data;
+    QByteArray data, format;
     QString err;
-    if (!readPicture(file, img, data, err)) {
+    if (!readPicture(file, img, data, format, err)) {
         reportError(err);
         return false;
     }
-    const QUrl name = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
-    m_doc->addResource(QTextDocument::ImageResource, name, img);
+    // The picture becomes a resource of the letter with its bytes, so a save embeds it.
+    const QString name = m_letter.addPicture(img, data, format);
     QTextImageFormat f;
-    f.setName(name.toString());
+    f.setName(name);
     f.setWidth(img.width() * std::clamp(zoomX, 1, 1000) / 100.0);
     f.setHeight(img.height() * std::clamp(zoomY, 1, 1000) / 100.0);
     if (pos >= 0)
@@ -1722,47 +1715,32 @@ bool TextControl::ObjectCurrent() const
         return true;
     if (SelLength() != 1)
         return false;
-    QTextCursor c(m_doc.get());
+    QTextCursor c(doc());
     c.setPosition(m_cursor.selectionEnd());
     return c.charFormat().isImageFormat()
-           && m_doc->characterAt(m_cursor.selectionStart()) == QChar::ObjectReplacementCharacter;
+           && doc()->characterAt(m_cursor.selectionStart()) == QChar::ObjectReplacementCharacter;
 }
 
-int TextControl::ObjectDistance(int side) const
+void TextControl::setFixedObjects(const QList<letter::FixedObject> &objects)
 {
-    if (m_selectedFixed < 0 || side < 1 || side > 4)
-        return 0;
-    return m_fixed[m_selectedFixed].distance[side - 1];
-}
-
-void TextControl::setObjectDistance(int side, int twips)
-{
-    if (m_selectedFixed < 0 || side < 1 || side > 4)
-        return;
-    m_fixed[m_selectedFixed].distance[side - 1] = std::clamp(twips, 0, 32767);
-    emit Change();
-}
-
-void TextControl::setFixedPictures(const QList<FixedPicture> &pictures)
-{
-    m_fixed = pictures;
+    m_letter.fixed = objects;
     m_selectedFixed = -1;
     updateScrollBars();
     viewport()->update();
 }
 
-void TextControl::selectFixedPicture(int index)
+void TextControl::selectFixedObject(int index)
 {
-    m_selectedFixed = (index >= 0 && index < m_fixed.size()) ? index : -1;
+    m_selectedFixed = (index >= 0 && index < m_letter.fixed.size()) ? index : -1;
     viewport()->update();
     emit selectionChanged();
 }
 
-void TextControl::removeFixedPicture(int index)
+void TextControl::removeFixedObject(int index)
 {
-    if (index < 0 || index >= m_fixed.size())
+    if (index < 0 || index >= m_letter.fixed.size())
         return;
-    m_fixed.removeAt(index);
+    m_letter.fixed.removeAt(index);
     m_selectedFixed = -1;
     updateScrollBars();
     viewport()->update();
@@ -1777,7 +1755,7 @@ bool TextControl::TableCanInsert() const
     if (m_cursor.currentTable())
         return false;
     if (m_cursor.hasSelection()) {
-        QTextCursor a(m_doc.get()), b(m_doc.get());
+        QTextCursor a(doc()), b(doc());
         a.setPosition(m_cursor.selectionStart());
         b.setPosition(m_cursor.selectionEnd());
         if (a.currentTable() || b.currentTable())
@@ -1841,7 +1819,7 @@ void TextControl::Clip(int action)
         break;
     case 4:
         if (m_selectedFixed >= 0)
-            removeFixedPicture(m_selectedFixed);
+            removeFixedObject(m_selectedFixed);
         else
             m_cursor.removeSelectedText();
         break;
@@ -1858,10 +1836,12 @@ QMimeData *TextControl::mimeFromSelection() const
     const QTextDocumentFragment frag(m_cursor);
     m->setText(plainOf(m_cursor.selectedText()));
     m->setHtml(frag.toHtml());
-    bool ok = false;
-    const QByteArray rtf = LetterIo::fragmentToRtf(frag, &ok);
-    if (ok)
-        m->setData(QStringLiteral("text/rtf"), rtf);
+    // Our rich text as well, so that a paste keeps the formatting the HTML subset drops.
+    letter::LetterDoc part;
+    QTextCursor(part.doc.get()).insertFragment(frag);
+    letter::WriteOptions wo;
+    wo.withPage = false;
+    m->setData(QStringLiteral("text/rtf"), letter::writeRtf(part, wo));
     return m;
 }
 
@@ -1871,15 +1851,15 @@ void TextControl::insertFromMime(const QMimeData *m)
     bool done = false;
     for (const QString &type : {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")}) {
         if (m->hasFormat(type)) {
-            QString err;
-            if (LetterIo::insertRtf(m_cursor, m->data(type), &err)) {
+            letter::LetterDoc source;
+            if (letter::insertRtf(m->data(type), m_cursor, &source, readOptions())) {
                 done = true;
                 break;
             }
         }
     }
     if (!done && m->hasHtml()) {
-        m_cursor.insertFragment(QTextDocumentFragment::fromHtml(m->html(), m_doc.get()));
+        m_cursor.insertFragment(QTextDocumentFragment::fromHtml(m->html(), doc()));
         done = true;
     }
     if (!done && m->hasImage()) {
@@ -1887,7 +1867,7 @@ void TextControl::insertFromMime(const QMimeData *m)
         if (!img.isNull()) {
             static int serial = 0;
             const QUrl name(QStringLiteral("pasted-image-%1.png").arg(++serial));
-            m_doc->addResource(QTextDocument::ImageResource, name, img);
+            doc()->addResource(QTextDocument::ImageResource, name, img);
             QTextImageFormat f;
             f.setName(name.toString());
             f.setWidth(img.width());
@@ -1903,20 +1883,20 @@ void TextControl::insertFromMime(const QMimeData *m)
 
 void TextControl::Undo()
 {
-    m_doc->undo(&m_cursor);
+    doc()->undo(&m_cursor);
     ensureCaretVisible();
     onCursorMoved();
 }
 
 void TextControl::Redo()
 {
-    m_doc->redo(&m_cursor);
+    doc()->redo(&m_cursor);
     ensureCaretVisible();
     onCursorMoved();
 }
 
-bool TextControl::CanUndo() const { return m_doc->isUndoAvailable(); }
-bool TextControl::CanRedo() const { return m_doc->isRedoAvailable(); }
+bool TextControl::CanUndo() const { return doc()->isUndoAvailable(); }
+bool TextControl::CanRedo() const { return doc()->isRedoAvailable(); }
 
 bool TextControl::findText(const QString &text, bool matchCase, bool wholeWord, bool backwards)
 {
@@ -1926,12 +1906,12 @@ bool TextControl::findText(const QString &text, bool matchCase, bool wholeWord, 
     if (matchCase) flags |= QTextDocument::FindCaseSensitively;
     if (wholeWord) flags |= QTextDocument::FindWholeWords;
     if (backwards) flags |= QTextDocument::FindBackward;
-    QTextCursor found = m_doc->find(text, m_cursor, flags);
+    QTextCursor found = doc()->find(text, m_cursor, flags);
     if (found.isNull()) {
-        QTextCursor from(m_doc.get());
+        QTextCursor from(doc());
         if (backwards)
             from.movePosition(QTextCursor::End);
-        found = m_doc->find(text, from, flags);
+        found = doc()->find(text, from, flags);
     }
     if (found.isNull())
         return false;
@@ -1957,11 +1937,11 @@ int TextControl::replaceAll(const QString &text, const QString &with, bool match
     if (matchCase) flags |= QTextDocument::FindCaseSensitively;
     if (wholeWord) flags |= QTextDocument::FindWholeWords;
     int n = 0;
-    QTextCursor edit(m_doc.get());
+    QTextCursor edit(doc());
     edit.beginEditBlock();
-    QTextCursor c(m_doc.get());
+    QTextCursor c(doc());
     while (true) {
-        c = m_doc->find(text, c, flags);
+        c = doc()->find(text, c, flags);
         if (c.isNull())
             break;
         insertWithBreaks(c, with);   // replaces the match, leaves c after the replacement
@@ -2011,14 +1991,37 @@ void TextControl::reportError(const QString &description)
 
 int TextControl::LoadSaveAttribute(int i) const
 {
-    return (i >= 0 && i < 6) ? m_loadSave[size_t(i)] : 0;
+    const letter::PageSetupTw &p = m_letter.page;
+    switch (i) {
+    case 0: return p.width;
+    case 1: return p.height;
+    case 2: return p.marginL;
+    case 3: return p.marginT;
+    case 4: return p.marginR;
+    case 5: return p.marginB;
+    default: return 0;
+    }
 }
 
 void TextControl::setLoadSaveAttribute(int i, int value)
 {
-    if (i >= 0 && i < 6)
-        m_loadSave[size_t(i)] = value;
-    // Other attributes (37 and the like) carry nothing here.
+    letter::PageSetupTw &p = m_letter.page;
+    switch (i) {
+    case 0: p.width = value; break;
+    case 1: p.height = value; break;
+    case 2: p.marginL = value; break;
+    case 3: p.marginT = value; break;
+    case 4: p.marginR = value; break;
+    case 5: p.marginB = value; break;
+    default: break; // other attributes (37 and the like) carry nothing here
+    }
+}
+
+letter::ReadOptions TextControl::readOptions() const
+{
+    letter::ReadOptions o;
+    o.imagePath = m_imagePath;
+    return o;
 }
 
 bool TextControl::setViewImagePath(const QString &folder)
@@ -2027,9 +2030,9 @@ bool TextControl::setViewImagePath(const QString &folder)
         return false;
     m_imagePath = folder;
     if (folder.isEmpty())
-        m_doc->setBaseUrl(QUrl());
+        doc()->setBaseUrl(QUrl());
     else
-        m_doc->setBaseUrl(QUrl::fromLocalFile(QDir(folder).absolutePath() + QLatin1Char('/')));
+        doc()->setBaseUrl(QUrl::fromLocalFile(QDir(folder).absolutePath() + QLatin1Char('/')));
     return true;
 }
 
@@ -2044,57 +2047,75 @@ bool TextControl::Load(const QString &file, qint64 offset, int format)
         reportError(QStringLiteral("Can't load file: ") + file);
         return false;
     }
-    if (f.size() - offset > LetterIo::kMaxFileBytes) {
-        reportError(QStringLiteral("File too large: ") + file);
+    if (f.size() - offset > readOptions().maxInputBytes) {
+        reportError(QStringLiteral("Can't load file: ") + file + QStringLiteral(" (the file is too large)"));
         return false;
     }
     const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        reportError(QStringLiteral("Can't load file: ") + file);
+        return false;
+    }
     return loadBytes(bytes, format, file);
 }
 
-bool TextControl::loadBytes(const QByteArray &bytes, int format, const QString &name)
+bool TextControl::loadBytes(const QByteArray &bytes, int format, const QString &path)
 {
-    if (format != 0)
-        m_loadSave.fill(0);
-    LetterIo::Loaded loaded;
-    QString err;
-    const QString base = m_imagePath;
-    if (!LetterIo::read(bytes, format, base, loaded, &err)) {
-        reportError(err.isEmpty() ? QStringLiteral("Can't load file: ") + name : err);
+    letter::LetterDoc loaded;
+    letter::ReadResult r;
+    switch (format) {
+    case 0:
+    case 5: r = letter::readRtf(bytes, loaded, readOptions()); break;
+    case 1: r = letter::readPlainText(bytes, loaded); break;
+    case 4: r = letter::readHtml(bytes, loaded, readOptions()); break;
+    default:
+        r.error = QStringLiteral("Unknown file format %1: ").arg(format) + path;
+        break;
+    }
+    if (!r.ok) {
+        reportError(r.error.isEmpty() ? QStringLiteral("Can't load file: ") + path : r.error);
         return false;
     }
-    if (format != 0)
-        m_loadSave = loaded.attributes;
-    m_fixed = loaded.fixed;
-    setDocument(std::move(loaded.document));
-    updateScrollBars();
-    emit viewChanged();
+    // The container body carries no page attributes of its own: keep those the caller set.
+    if (format == 0)
+        loaded.page = m_letter.page;
+    else
+        loaded.page = loaded.page.validated();
+    const QFont font = doc()->defaultFont();
+    if (loaded.doc->defaultFont() == QFont())
+        loaded.doc->setDefaultFont(font);
+    setLetter(std::move(loaded));
     return true;
 }
 
 QByteArray TextControl::saveBytes(int format, bool *ok)
 {
     QString err;
-    bool good = false;
-    const QByteArray out = LetterIo::write(m_doc.get(), m_fixed, format, m_loadSave, &good, &err);
+    QByteArray out;
+    bool good = true;
+    letter::WriteOptions wo;
+    switch (format) {
+    case 0: wo.withPage = false; out = letter::writeRtf(m_letter, wo); break;
+    case 1: out = letter::writePlainText(m_letter); break;
+    case 4: out = letter::writeHtml(m_letter, wo); break;
+    case 5: out = letter::writeRtf(m_letter, wo); break;
+    default: good = false; err = QStringLiteral("Unknown file format %1.").arg(format); break;
+    }
     if (ok)
         *ok = good;
     if (!good)
-        reportError(err.isEmpty() ? QStringLiteral("Can't save file.") : err);
+        reportError(err);
     return out;
 }
 
 bool TextControl::Save(const QString &file, qint64 offset, int format)
 {
-    QString err;
     bool good = false;
-    const QByteArray body = LetterIo::write(m_doc.get(), m_fixed, format, m_loadSave, &good, &err);
-    if (!good) {
-        reportError(err.isEmpty() ? QStringLiteral("Can't save file: ") + file : err);
+    const QByteArray body = saveBytes(format, &good);
+    if (!good)
         return false;
-    }
-    // A body behind a header: the header bytes already in the file are kept, the whole file is
-    // written anew in one go, so a failure leaves the old file as it was.
+    // A body behind a header already in the file: the header is kept and the whole file is
+    // written anew in one go, so that a failure leaves the old file as it was.
     QByteArray all;
     if (offset > 0) {
         QFile old(file);
@@ -2104,7 +2125,8 @@ bool TextControl::Save(const QString &file, qint64 offset, int format)
             all.append(QByteArray(int(offset - all.size()), '\0'));
     }
     all.append(body);
-    if (!LetterIo::writeFileAtomic(file, all, &err)) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(all) != all.size() || !out.commit()) {
         reportError(QStringLiteral("Can't save file: ") + file);
         return false;
     }
@@ -2114,20 +2136,20 @@ bool TextControl::Save(const QString &file, qint64 offset, int format)
 bool TextControl::RTFImport(const QString &file)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > LetterIo::kMaxFileBytes)
+    if (!f.open(QIODevice::ReadOnly) || f.size() > readOptions().maxInputBytes)
         return false;
-    QString err;
-    return LetterIo::insertRtf(m_cursor, f.readAll(), &err);
+    letter::LetterDoc source;
+    const letter::ReadResult r = letter::insertRtf(f.readAll(), m_cursor, &source, readOptions());
+    onCursorMoved();
+    return r.ok;
 }
 
 bool TextControl::TextImport(const QString &file)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > LetterIo::kMaxFileBytes)
+    if (!f.open(QIODevice::ReadOnly) || f.size() > readOptions().maxInputBytes)
         return false;
-    QString text;
-    if (!LetterIo::decodePlain(f.readAll(), text))
-        return false;
+    const QString text = letter::decodePlainText(f.readAll());
     m_cursor.beginEditBlock();
     insertWithBreaks(m_cursor, text);
     m_cursor.endEditBlock();
@@ -2144,7 +2166,7 @@ bool TextControl::PrintPage(int n)
 {
     if (!m_printPainter || !m_printPainter->isActive())
         return false;
-    return printPage(m_printPainter, m_printPainter->device(), m_doc.get(), m_page, n, m_printZoom,
+    return printPage(m_printPainter, m_printPainter->device(), doc(), m_page, n, m_printZoom,
                      pagePictures());
 }
 

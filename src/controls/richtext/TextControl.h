@@ -20,6 +20,7 @@
 // through Error(description, cancelDisplay); when no handler sets cancelDisplay the control
 // beeps and shows the description itself.
 
+#include "formats/letter/LetterDoc.h"
 #include "PagePainter.h"
 #include "ParagraphBar.h"
 #include "Ruler.h"
@@ -46,21 +47,6 @@ namespace richtext {
 
 class FindReplaceDialog;
 
-// A picture fixed on a page: the fixed-object layer of the letter, painted by the view, the
-// printer and the preview. Position and size in twips from the sheet's top-left corner.
-struct FixedPicture
-{
-    QImage image;
-    QByteArray data;     // the file's bytes as read (written back by the rich-text writer)
-    QString fileName;    // where it came from, for the record
-    int page = 0;        // from 0
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    std::array<int, 4> distance{}; // text distance left, top, right, bottom (twips); kept only
-};
-
 // A tab stop as the ruler and the paragraph members see it.
 struct TabStop
 {
@@ -78,13 +64,15 @@ public:
     ~TextControl() override;
 
     // ---- the document ------------------------------------------------------------------------
-    // The letter's text. The control owns it; the pointer stays valid until the next Load or
-    // setDocument (which replace it).
-    QTextDocument *document() const;
-    // Takes over a document that was filled elsewhere (for example parsed into a detached
-    // document before the window was created). The control owns it from here on. The undo stack
-    // starts empty; Change() is emitted once.
-    void setDocument(std::unique_ptr<QTextDocument> doc);
+    // The letter: its text (a QTextDocument in 1/96-inch units), the pictures fixed on its pages,
+    // the original bytes of its pictures and, in letter().page, the page as the last load read it
+    // (the same values as LoadSaveAttribute). The control owns it.
+    QTextDocument *document() const { return m_letter.doc.get(); }
+    const letter::LetterDoc &letter() const { return m_letter; }
+    // Takes over a letter that was read elsewhere (for example parsed before the window was
+    // created). LoadSaveAttribute(0..5) take its page; the undo history starts empty; Change()
+    // is emitted once. The control's own page (PageWidth ...) is left as it is.
+    void setLetter(letter::LetterDoc &&doc);
     QTextCursor textCursor() const { return m_cursor; }
     void setTextCursor(const QTextCursor &c);
 
@@ -128,9 +116,9 @@ public:
     // true: the font members act on the selection (or the caret); false: on the whole text.
     void setFormatSelection(bool on) { m_formatSelection = on; }
 
-    // The country of the user's locale as a telephone code (49 Germany, 43 Austria, 41
-    // Switzerland for German; 1 United States; ...). Taken from QLocale() at construction;
-    // injectable for tests.
+    // The user's language as a country code: 49 for every German locale (A4 and centimetres in
+    // the letter dialogs), 44 United Kingdom, 33 France, ..., 1 otherwise. Taken from QLocale()
+    // at construction; injectable for tests.
     int Language() const;
     void setLanguageLocale(const QLocale &locale) { m_locale = locale; }
     QLocale languageLocale() const { return m_locale; }
@@ -241,16 +229,18 @@ public:
     bool ObjectCurrent() const;
     // Text flow around pictures: not offered, always 0.
     int ObjectTextflow() const { return 0; }
-    int ObjectDistance(int side) const;         // 1 left .. 4 bottom, twips, of the selected picture
-    void setObjectDistance(int side, int twips);
+    // Text distances of a picture (1 left .. 4 bottom): without text flow there are none; 0.
+    int ObjectDistance(int side) const { return 0; }
+    void setObjectDistance(int, int) {}
     // The Open-dialog filter of the picture formats Qt reads here, e.g.
     // "Images (*.bmp *.BMP *.png *.PNG ...);;All Files (*)".
     static QString ImageFilters();
-    const QList<FixedPicture> &fixedPictures() const { return m_fixed; }
-    void setFixedPictures(const QList<FixedPicture> &pictures);
-    int selectedFixedPicture() const { return m_selectedFixed; }    // -1 none
-    void selectFixedPicture(int index);
-    void removeFixedPicture(int index);
+    // The fixed layer (pages from 1, twips from the sheet's corner).
+    const QList<letter::FixedObject> &fixedObjects() const { return m_letter.fixed; }
+    void setFixedObjects(const QList<letter::FixedObject> &objects);
+    int selectedFixedObject() const { return m_selectedFixed; }    // index, -1 none
+    void selectFixedObject(int index);
+    void removeFixedObject(int index);
 
     // ---- tables ------------------------------------------------------------------------------
     // No nested tables: true when the caret (and the selection) is outside every table.
@@ -295,7 +285,7 @@ public:
     bool Save(const QString &file, qint64 offset = 0, int format = 0);
     // The same from and to memory (a container read once). Save appends nothing: it returns the
     // bytes of the body.
-    bool loadBytes(const QByteArray &bytes, int format, const QString &nameForMessages = {});
+    bool loadBytes(const QByteArray &bytes, int format, const QString &pathForMessages = {});
     QByteArray saveBytes(int format, bool *ok = nullptr);
     // Inserting a file at the caret: rich text through our reader, or plain text.
     bool RTFImport(const QString &file);
@@ -375,17 +365,19 @@ private:
     friend class TextControlAccessible;
 
     void adoptDocument(QTextDocument *doc);
+    QTextDocument *doc() const { return m_letter.doc.get(); }
     void onContentsChanged();
     void onCursorMoved();
     void updateScrollBars();
     void ensureCaretVisible();
     void restartBlink();
     void reportError(const QString &description);
+    letter::ReadOptions readOptions() const;
     void applyTextOptions();
     void relayout();
 
     // View geometry in layout units (unscaled view space).
-    double gapUnits() const { return 20.0; }
+    double gapUnits() const { return 16.0 / viewScale(); }   // 16 screen pixels
     double pageLeftUnits() const;       // x of the sheets (page view) / text (normal view)
     double pageTopUnits(int pageIndex) const;
     QPointF docToView(const QPointF &docPt) const;     // layout doc -> scaled viewport
@@ -407,12 +399,10 @@ private:
     void drawPageView(QPainter &p, const QRect &exposed);
     void drawContent(QPainter &p, const QRectF &clip, bool withCaret);
 
-    std::unique_ptr<QTextDocument> m_doc;
+    letter::LetterDoc m_letter;
     QTextCursor m_cursor;
     PageGeometry m_page;
-    QList<FixedPicture> m_fixed;
     int m_selectedFixed = -1;
-    std::array<int, 6> m_loadSave{};
     QString m_imagePath;
     QLocale m_locale;
 
