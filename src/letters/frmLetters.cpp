@@ -4,6 +4,7 @@
 #include "controls/richtext/TextControl.h"
 #include "controls/spell/SpellChecker.h"
 #include "letters/modLetters.h"
+#include "platform/Twips.h"
 #include "startup/modGlobal.h"
 #include "workspace/modDocs.h"
 #include "workspace/modMDI.h"
@@ -57,7 +58,7 @@ frmLetters::frmLetters(QWidget *parent) : QWidget(parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(pal);
-    resize(10065 / 15, 4290 / 15);
+    resize(sizeHint());
 
     TXRuler1 = new richtext::Ruler(this);
     TXRuler1->setObjectName(QStringLiteral("TXRuler1"));
@@ -80,6 +81,11 @@ frmLetters::frmLetters(QWidget *parent) : QWidget(parent)
 }
 
 frmLetters::~frmLetters() = default;
+
+QSize frmLetters::sizeHint() const
+{
+    return {Twips::ToPixelsX(10065), Twips::ToPixelsY(4290)};
+}
 
 int frmLetters::slot() const
 {

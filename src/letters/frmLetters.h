@@ -34,6 +34,9 @@ public:
     explicit frmLetters(QWidget *parent = nullptr);
     ~frmLetters() override;
 
+    // The window's size at design, 10065 x 4290 twips.
+    QSize sizeHint() const override;
+
     // The window's own menus, in menu-bar order.
     QList<QMenu *> letterMenus() const { return m_menus; }
 
