@@ -338,9 +338,9 @@ void TestLetterWindow::letterhead()
     QCOMPARE(tx->FontName(), QStringLiteral("Arial"));
     QVERIFY(tx->FontBold());
     QCOMPARE(tx->ForeColor(), 255);
-    QCOMPARE(tx->fixedPictures().size(), 1);
-    const richtext::FixedPicture &p = tx->fixedPictures()[0];
-    QCOMPARE(p.page, 0);
+    QCOMPARE(tx->fixedObjects().size(), 1);
+    const letter::FixedObject &p = tx->fixedObjects()[0];
+    QCOMPARE(p.page, 1);
     QCOMPARE(p.x, 1440);
     QCOMPARE(p.y, 2040);
     QVERIFY(tx->isVisible());
@@ -354,7 +354,7 @@ void TestLetterWindow::letterhead()
     QCOMPARE(fx.sb.boxes.size(), 1);
     QVERIFY(fx.sb.boxes[0].prompt.contains("QUORIX.bmp"));
     QCOMPARE(tx->Text().split('\n').size(), 19);
-    QCOMPARE(tx->fixedPictures().size(), 1);
+    QCOMPARE(tx->fixedObjects().size(), 1);
 }
 
 void TestLetterWindow::closingLastLetter()
