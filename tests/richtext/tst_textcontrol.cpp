@@ -90,11 +90,14 @@ private slots:
     void requestedFamilyKept();
     void changeFiresOnCodeEdits_data();
     void changeFiresOnCodeEdits();
+    void viewAndPageMembersAreNoEdits();
+    void previewBoxAtPrintZoom();
     void loadSaveByFormat_data();
     void loadSaveByFormat();
     void loadFailureReportedOnce();
     void loadSaveAttributes();
     void rtfPageAttributes();
+    void htmlPageAttributes();
     void saveFailureKeepsOldFile();
     void threePageLetterPrintsThreePdfPages();
     void zoomDoesNotChangeLayout();
@@ -286,6 +289,10 @@ void TestTextControl::requestedFamilyKept()
     QTextCursor k(c.document());
     k.setPosition(2);
     QCOMPARE(k.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Times New Roman"));
+    // It is drawn with the metric-compatible face fontconfig offers in its place.
+    const QString drawn = QFontInfo(k.charFormat().font()).family();
+    QVERIFY2(drawn == QStringLiteral("Times New Roman") || drawn.startsWith(QStringLiteral("Liberation Serif")),
+             qPrintable(drawn));
 }
 
 void TestTextControl::changeFiresOnCodeEdits_data()
@@ -319,6 +326,56 @@ void TestTextControl::changeFiresOnCodeEdits()
     case 8: c.setSelText(QStringLiteral("x")); spy.clear(); c.Undo(); break;
     }
     QVERIFY(spy.count() >= 1);
+}
+
+void TestTextControl::viewAndPageMembersAreNoEdits()
+{
+    TextControl c;
+    c.setText(QStringLiteral("text"));
+    const int undoSteps = c.document()->availableUndoSteps();
+    QSignalSpy spy(&c, &TextControl::Change);
+    c.setPageWidth(11906);
+    c.setPageHeight(16837);
+    c.setPageMarginL(1000);
+    c.setPageGeometry(PageGeometry{12240, 15840, 1440, 1440, 1440, 1440});
+    c.setZoomFactor(200);
+    c.setViewMode(TextControl::NormalView);
+    c.setControlChars(true);
+    c.setTableGridLines(false);
+    c.setInsertionMode(false);
+    c.setLoadSaveAttribute(0, 12240);
+    c.setSelStart(2);
+    c.setSelLength(1);
+    c.setPrintZoom(23);
+    c.setScrollBars(3);
+    c.grab();
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(c.document()->availableUndoSteps(), undoSteps);
+}
+
+void TestTextControl::previewBoxAtPrintZoom()
+{
+    // The preview draws a page into a box at PrintZoom: A4 at 23 % is 182 x 258 pixels.
+    TextControl c;
+    c.setPageWidth(11906);
+    c.setPageHeight(16837);
+    c.setText(linesFor(60));
+    QImage box(209, 280, QImage::Format_RGB32);
+    box.fill(Qt::darkGray);
+    box.setDotsPerMeterX(3780);
+    box.setDotsPerMeterY(3780);
+    QPainter p(&box);
+    c.setPrintDevice(&p);
+    c.setPrintZoom(23);
+    QVERIFY(c.PrintPage(2));
+    p.end();
+    c.setPrintDevice(nullptr);
+    QVERIFY(!c.PrintPage(1));
+    const int w = int(11906 / 15.0 * 0.23), h = int(16837 / 15.0 * 0.23);
+    QCOMPARE(box.pixelColor(3, 3), QColor(Qt::white));
+    QCOMPARE(box.pixelColor(w - 2, h - 2), QColor(Qt::white));
+    QCOMPARE(box.pixelColor(w + 3, 10), QColor(Qt::darkGray));
+    QCOMPARE(box.pixelColor(10, h + 3), QColor(Qt::darkGray));
 }
 
 void TestTextControl::loadSaveByFormat_data()
@@ -417,6 +474,26 @@ void TestTextControl::rtfPageAttributes()
     QCOMPARE(d.LoadSaveAttribute(0), 12240);
     QCOMPARE(d.LoadSaveAttribute(1), 20160);
     QCOMPARE(d.Text(), QStringLiteral("Body"));
+}
+
+void TestTextControl::htmlPageAttributes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    TextControl a;
+    ErrorCatcher err(a);
+    a.setText(QStringLiteral("Body"));
+    const int values[6] = {12240, 20160, 1000, 1100, 1200, 1300};
+    for (int i = 0; i < 6; ++i)
+        a.setLoadSaveAttribute(i, values[i]);
+    QVERIFY(a.Save(path, 0, 4));
+    TextControl b;
+    ErrorCatcher errB(b);
+    QVERIFY(b.Load(path, 0, 4));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(b.LoadSaveAttribute(i), values[i]);
+    // The control's page is the window's business: a load leaves it alone.
+    QCOMPARE(b.PageHeight(), TextControl().PageHeight());
 }
 
 void TestTextControl::saveFailureKeepsOldFile()
@@ -652,6 +729,14 @@ void TestTextControl::typingAndOverwrite()
     QCOMPARE(c.Text(), QStringLiteral("Jello"));
     QTest::keyClick(&c, Qt::Key_Home, Qt::ShiftModifier);
     QCOMPARE(c.SelText(), QStringLiteral("Jello"));
+    QTest::keyClick(&c, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(c.FontBold());
+    QTest::keyClick(&c, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(&c, Qt::Key_U, Qt::ControlModifier);
+    QVERIFY(c.FontItalic() && c.FontUnderline());
+    QTest::keyClick(&c, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(!c.FontBold());
+    QCOMPARE(c.Text(), QStringLiteral("Jello"));
 }
 
 void TestTextControl::keyDownCanSwallowKeys()

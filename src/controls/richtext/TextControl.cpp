@@ -714,6 +714,22 @@ void TextControl::scrollContentsBy(int, int)
 
 void TextControl::timerEvent(QTimerEvent *e)
 {
+    if (e->timerId() == m_autoScroll.timerId()) {
+        const QRect vr = viewport()->rect();
+        const int dy = m_dragPoint.y() < vr.top() ? m_dragPoint.y() - vr.top()
+                       : m_dragPoint.y() > vr.bottom() ? m_dragPoint.y() - vr.bottom() : 0;
+        const int dx = m_dragPoint.x() < vr.left() ? m_dragPoint.x() - vr.left()
+                       : m_dragPoint.x() > vr.right() ? m_dragPoint.x() - vr.right() : 0;
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+        const QPoint inside(std::clamp(m_dragPoint.x(), 0, vr.right()), std::clamp(m_dragPoint.y(), 0, vr.bottom()));
+        const int pos = positionAt(inside);
+        if (pos >= 0 && pos != m_cursor.position()) {
+            m_cursor.setPosition(pos, QTextCursor::KeepAnchor);
+            onCursorMoved();
+        }
+        return;
+    }
     if (e->timerId() == m_blink.timerId()) {
         m_caretOn = !m_caretOn;
         viewport()->update(caretRect().adjusted(-2, -2, 2, 2));
@@ -845,6 +861,9 @@ void TextControl::keyPressEvent(QKeyEvent *e)
     if (e->matches(QKeySequence::Copy)) { Clip(2); return; }
     if (e->matches(QKeySequence::Paste)) { Clip(3); return; }
     if (e->matches(QKeySequence::SelectAll)) { selectAll(); return; }
+    if (e->matches(QKeySequence::Bold)) { setFontBold(fontFlagState(Bold) != 1); return; }
+    if (e->matches(QKeySequence::Italic)) { setFontItalic(fontFlagState(Italic) != 1); return; }
+    if (e->matches(QKeySequence::Underline)) { setFontUnderline(fontFlagState(Underline) != 1); return; }
 
     if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) {
         if (m_selectedFixed >= 0) {
@@ -993,6 +1012,15 @@ void TextControl::mousePressEvent(QMouseEvent *e)
     const int pos = positionAt(e->position().toPoint());
     if (pos < 0)
         return;
+    if (m_tripleClick.isValid() && !m_tripleClick.hasExpired(QGuiApplication::styleHints()->mouseDoubleClickInterval())) {
+        // The third click selects the paragraph.
+        m_tripleClick.invalidate();
+        m_cursor.setPosition(pos);
+        m_cursor.movePosition(QTextCursor::StartOfBlock);
+        m_cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        onCursorMoved();
+        return;
+    }
     m_cursor.setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
                                                                    : QTextCursor::MoveAnchor);
     m_dragging = true;
@@ -1013,6 +1041,12 @@ void TextControl::mouseMoveEvent(QMouseEvent *e)
     }
     if (!m_dragging || !(e->buttons() & Qt::LeftButton))
         return;
+    m_dragPoint = e->position().toPoint();
+    // Outside the view the selection goes on growing while the view scrolls.
+    if (viewport()->rect().contains(m_dragPoint))
+        m_autoScroll.stop();
+    else if (!m_autoScroll.isActive())
+        m_autoScroll.start(50, this);
     const int pos = positionAt(e->position().toPoint());
     if (pos >= 0 && pos != m_cursor.position()) {
         m_cursor.setPosition(pos, QTextCursor::KeepAnchor);
@@ -1029,6 +1063,7 @@ void TextControl::mouseReleaseEvent(QMouseEvent *e)
         m_dragFixed = -1;
     }
     m_dragging = false;
+    m_autoScroll.stop();
     if (m_pressInside && rect().contains(e->position().toPoint()))
         emit Click();
     m_pressInside = false;
@@ -1043,6 +1078,7 @@ void TextControl::mouseDoubleClickEvent(QMouseEvent *e)
         return;
     m_cursor.setPosition(pos);
     m_cursor.select(QTextCursor::WordUnderCursor);
+    m_tripleClick.start();
     onCursorMoved();
 }
 

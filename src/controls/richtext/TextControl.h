@@ -28,6 +28,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLocale>
 #include <QPointer>
@@ -422,6 +423,9 @@ private:
     QPointer<QDialog> m_findDialog;
 
     QBasicTimer m_blink;
+    QBasicTimer m_autoScroll;
+    QPoint m_dragPoint;
+    QElapsedTimer m_tripleClick;
     bool m_caretOn = true;
     bool m_dragging = false;
     bool m_pressInside = false;
