@@ -28,6 +28,7 @@ private slots:
     void taxTyping();
     void taxNoKeepsTheRefusedText();
     void taxRefusedAtApplyWritesNothing();
+    void taxRefusedByAClickOnApply();
     void fontDialogCancelChangesNothing();
     void editedTaxSurvivesTheFontDialog();
     void fontDialogOncePerKeyboardArrival();
@@ -37,6 +38,7 @@ private slots:
     void terminationSignalIsAnOutsideClose();
     void outsideCloseWhileTheFontDialogIsOpen();
     void maximisedWithTheMainMenu();
+    void placementIsKept();
 };
 
 void TestSetup::openAndCloseAsksNothing()
@@ -312,6 +314,34 @@ void TestSetup::taxRefusedAtApplyWritesNothing()
     QVERIFY(w->applyButton()->isEnabled());
 }
 
+// Clicking Apply takes the focus from the box: its check refuses the rate, the question comes
+// once, and the click writes nothing.
+void TestSetup::taxRefusedByAClickOnApply()
+{
+    SetupSandbox sb;
+    const QByteArray before = sb.readIni();
+    frmSetup *w = sb.open();
+    QTest::mouseClick(w->txtSalesTaxPct, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->txtSalesTaxPct));
+    w->txtSalesTaxPct->selectAll();
+    QTest::keyClicks(w->txtSalesTaxPct, QStringLiteral("100"));
+    sb.answers << Mb::No;
+    QTest::mouseClick(w->applyButton(), Qt::LeftButton);
+    QTest::qWait(10);
+    QCOMPARE(sb.boxes.size(), 1);
+    QVERIFY(sb.boxes[0].prompt.startsWith(QStringLiteral("Sales Tax Percent must be between 0 and 99.99")));
+    QCOMPARE(sb.readIni(), before);
+    QCOMPARE(w->txtSalesTaxPct->text(), QStringLiteral("100"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->txtSalesTaxPct));
+    // A valid rate typed over it: leaving by a click on Apply formats it and applies it.
+    w->txtSalesTaxPct->selectAll();
+    QTest::keyClicks(w->txtSalesTaxPct, QStringLiteral("9.5"));
+    QTest::mouseClick(w->applyButton(), Qt::LeftButton);
+    QTest::qWait(10);
+    QCOMPARE(sb.boxes.size(), 1);
+    QVERIFY(sb.readIni().contains("SalesTaxPct=9.50\r\n"));
+}
+
 void TestSetup::fontDialogCancelChangesNothing()
 {
     SetupSandbox sb;
@@ -482,6 +512,24 @@ void TestSetup::maximisedWithTheMainMenu()
     sb.mainMenu.showMaximized();
     frmSetup *w = sb.open();
     QVERIFY(w->windowState() & Qt::WindowMaximized);
+}
+
+void TestSetup::placementIsKept()
+{
+    SetupSandbox sb;
+    frmSetup *w = sb.open();
+    w->move(150, 90);
+    w->resize(700, 500);
+    w->close();
+    delete w;
+    const auto pairs = UserStore::GetAllSettings(QStringLiteral("QUORIX"), QStringLiteral("SetupWindow"));
+    QCOMPARE(pairs.size(), 5);
+    QCOMPARE(pairs[0].first, QStringLiteral("State"));
+    w = sb.open();
+    QCOMPARE(w->pos(), QPoint(150, 90));
+    QCOMPARE(w->size(), QSize(700, 500));
+    // The screen's contents follow its size.
+    QVERIFY(w->cmdOKCancel[2]->geometry().right() > 540); // 460 at the design size
 }
 
 QTEST_MAIN(TestSetup)

@@ -38,6 +38,21 @@ private slots:
 
 namespace {
 
+// A bitmap whose header claims 30000 x 30000 pixels.
+QByteArray hugeBitmap()
+{
+    QImage small(4, 4, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    small.save(&buf, "BMP");
+    const qint32 side = 30000;
+    memcpy(b.data() + 18, &side, 4);
+    memcpy(b.data() + 22, &side, 4);
+    return b;
+}
+
 // Answers the open dialog with `path`.
 void chooseFile(SetupSandbox &sb, const QString &path)
 {
@@ -79,19 +94,7 @@ void TestSetupLogo::missingOrDamagedLogoSaysNothing_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("missing") << QByteArray();
     QTest::newRow("damaged") << QByteArray("BM\x10\x00\x00\x00garbage that is no bitmap");
-    QTest::newRow("huge") << [] {
-        // A header that claims 30000 x 30000 pixels.
-        QImage small(4, 4, QImage::Format_RGB32);
-        small.fill(Qt::red);
-        QByteArray b;
-        QBuffer buf(&b);
-        buf.open(QIODevice::WriteOnly);
-        small.save(&buf, "BMP");
-        const qint32 side = 30000;
-        memcpy(b.data() + 18, &side, 4);
-        memcpy(b.data() + 22, &side, 4);
-        return b;
-    }();
+    QTest::newRow("huge") << hugeBitmap();
 }
 
 void TestSetupLogo::missingOrDamagedLogoSaysNothing()
@@ -324,6 +327,7 @@ void TestSetupLogo::badPictureBringsTheOldOneBack_data()
     QTest::newRow("pcx") << QByteArray("\x0a\x05\x01\x08\x00\x00\x00\x00\x0f\x00\x0f\x00", 12) << "logo.pcx";
     QTest::newRow("wmf") << QByteArray("\xd7\xcd\xc6\x9a\x00\x00\x00\x00", 8) << "logo.wmf";
     QTest::newRow("empty bmp") << QByteArray() << "empty.bmp";
+    QTest::newRow("huge bmp") << hugeBitmap() << "huge.bmp";
 }
 
 void TestSetupLogo::badPictureBringsTheOldOneBack()
