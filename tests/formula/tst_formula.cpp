@@ -211,6 +211,7 @@ void TestFormula::evaluate_data()
     QTest::newRow("name area") << "=SUM(Range5)" << "12";
     QTest::newRow("undefined name") << "=Nothing+1" << "#NAME?";
     QTest::newRow("len left right mid") << "=LEN(B1)&LEFT(B1,2)&RIGHT(B1)&MID(\"hello\",2,3)" << "\"3abcell\"";
+    QTest::newRow("upper keeps length") << "=UPPER(\"straße\")" << "\"STRAßE\"";
     QTest::newRow("upper lower trim") << "=UPPER(\"a\")&LOWER(\"B\")&TRIM(\"  x   y \")" << "\"Abx y\"";
     QTest::newRow("value") << "=VALUE(\"1,234.5\")+VALUE(\" 10% \")" << "1234.6";
     QTest::newRow("value of junk") << "=VALUE(\"12a\")" << "#VALUE!";

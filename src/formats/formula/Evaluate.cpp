@@ -1047,7 +1047,7 @@ private:
             QString digits = d > 0 ? u'.' + QString(std::min(d, 127), u'0') : QString();
             QString body = (noCommas ? QStringLiteral("0") : QStringLiteral("#,##0")) + digits;
             if (e.func == 13)
-                return V(textFormat(r, u'$' + body + QStringLiteral("_);($") + body + u')'));
+                return V(textFormat(r, u'$' + body + QStringLiteral(";($") + body + u')'));
             return V(textFormat(r, body));
         }
         case 15: if (!one(x)) return V(err); return N(std::sin(x));
@@ -1168,8 +1168,12 @@ private:
         case 112: case 113: case 114: case 118: case 162: {
             QString s;
             if (!argText(e, 0, s, err)) return V(err);
-            if (e.func == 112) return V(Value::text(s.toLower()));
-            if (e.func == 113) return V(Value::text(s.toUpper()));
+            // Character by character, so that the length stays ("ß" stays "ß").
+            if (e.func == 112 || e.func == 113) {
+                for (QChar& c : s)
+                    c = e.func == 112 ? c.toLower() : c.toUpper();
+                return V(Value::text(s));
+            }
             if (e.func == 114) {
                 bool prevLetter = false;
                 for (QChar& c : s) {
