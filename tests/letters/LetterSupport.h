@@ -85,6 +85,8 @@ public:
     void answerDialogs(const QStringList &paths)
     {
         pending = paths;
+        proposed.clear();
+        kinds.clear();
         CommonDialog::SetHook([this](CommonDialog &d, CommonDialog::Kind k) {
             proposed << (d.InitDir + QStringLiteral("|") + d.FileName);
             kinds << k;
