@@ -58,7 +58,7 @@ frmSetup::frmSetup(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSetup"));
     // No minimise box, not in the taskbar (a dialog of the main menu).
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
     resize(Twips::ToPixelsX(kWidthTw), Twips::ToPixelsY(kHeightTw));
