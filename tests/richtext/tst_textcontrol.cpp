@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -525,7 +527,8 @@ void TestTextControl::threePageLetterPrintsThreePdfPages()
     {
         QPdfWriter pdf(pdfPath);
         pdf.setPageSize(QPageSize(QSizeF(12240 / 20.0, 15840 / 20.0), QPageSize::Point));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        // The writer's own margins must not move the letter: its painter starts at them.
+        pdf.setPageMargins(QMarginsF(36, 36, 36, 36), QPageLayout::Point);
         pdf.setResolution(300);
         QPainter p(&pdf);
         c.setPrintDevice(&p);
@@ -541,6 +544,21 @@ void TestTextControl::threePageLetterPrintsThreePdfPages()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     QCOMPARE(pdfPageCount(bytes), 3);
+
+    // An outside reader agrees: three pages, and the first line one inch from the sheet's edges.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(html.count(QStringLiteral("<page ")), 3);
+    static const QRegularExpression first(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Line</word>"));
+    const QRegularExpressionMatch w = first.match(html);
+    QVERIFY(w.hasMatch());
+    QVERIFY2(std::abs(w.captured(1).toDouble() - 72) < 2, qPrintable(w.captured(1)));
+    QVERIFY2(w.captured(2).toDouble() > 72 && w.captured(2).toDouble() < 80, qPrintable(w.captured(2)));
+
     static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)"));
     const QRegularExpressionMatch m = box.match(QString::fromLatin1(bytes));
     QVERIFY(m.hasMatch());

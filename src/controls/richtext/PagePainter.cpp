@@ -3,6 +3,7 @@
 #include "ParagraphFrames.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextBlock>
@@ -206,6 +207,14 @@ bool printPage(QPainter *painter, QPaintDevice *device, QTextDocument *doc, cons
     const double sx = device->logicalDpiX() / 96.0 * zoom;
     const double sy = device->logicalDpiY() / 96.0 * zoom;
     painter->save();
+    // On a printer or PDF writer whose painter starts at the printable area, step back to the
+    // sheet's corner, so the margins on paper are the letter's own.
+    if (auto *paged = dynamic_cast<QPagedPaintDevice *>(device)) {
+        const QPageLayout pl = paged->pageLayout();
+        const int res = device->logicalDpiX();
+        const QPoint off = pl.fullRectPixels(res).topLeft() - pl.paintRectPixels(res).topLeft();
+        painter->translate(off);
+    }
     painter->scale(sx, sy);
     drawPage(painter, doc, page, pageNumber - 1, pictures, true);
     painter->restore();

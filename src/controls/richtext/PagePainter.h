@@ -89,10 +89,10 @@ void drawPage(QPainter *painter, QTextDocument *doc, const PageGeometry &page, i
               const PageDrawOptions &options = {});
 
 // Draws page pageNumber (from 1) onto a paint device (printer, PDF writer, image, widget), scaled
-// by zoomPercent (100 = the paper's real size at the device's resolution), with its top-left
-// corner at the device's origin (for a QPagedPaintDevice: the printable area's origin, so a
-// full-page PDF writer with no margins receives the sheet one to one). Returns false for a page
-// number outside 1..pageCount.
+// by zoomPercent (100 = the paper's real size at the device's resolution). The sheet's top-left
+// corner goes to the device's origin; on a QPagedPaintDevice (printer, PDF writer) to the
+// corner of the paper, whether or not the device is in full-page mode. The painter must be
+// active on device. Returns false for a page number outside 1..pageCount.
 bool printPage(QPainter *painter, QPaintDevice *device, QTextDocument *doc, const PageGeometry &page,
                int pageNumber, int zoomPercent, const QList<PagePicture> &pictures = {});
 

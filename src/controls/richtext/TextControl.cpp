@@ -474,13 +474,13 @@ int TextControl::ScrollPosX() const
     return int(std::lround(unitsToTwips(horizontalScrollBar()->value() / viewScale())));
 }
 
-QRect TextControl::caretRect() const
+QRect TextControl::cursorRectOf(int position) const
 {
-    const QTextBlock block = m_cursor.block();
+    const QTextBlock block = doc()->findBlock(std::clamp(position, 0, TextLength()));
     if (!block.isValid() || !block.layout())
         return {};
     const QTextLayout *tl = block.layout();
-    const int rel = m_cursor.position() - block.position();
+    const int rel = std::clamp(position, 0, TextLength()) - block.position();
     QTextLine line = tl->lineForTextPosition(rel);
     const QRectF br = doc()->documentLayout()->blockBoundingRect(block);
     QRectF r;

@@ -324,8 +324,9 @@ public:
     int caretPage() const;
     // Maps a viewport point to a document position (-1 outside the text).
     int positionAt(const QPoint &viewportPos) const;
-    // The caret's rectangle in viewport coordinates.
-    QRect caretRect() const;
+    // The caret's rectangle in viewport coordinates, and that of any cursor position.
+    QRect caretRect() const { return cursorRectOf(m_cursor.position()); }
+    QRect cursorRectOf(int position) const;
 
 signals:
     void Change();

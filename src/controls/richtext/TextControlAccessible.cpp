@@ -84,14 +84,10 @@ public:
     QRect characterRect(int offset) const override
     {
         TextControl *c = control();
-        QTextCursor saved = c->textCursor();
-        QTextCursor probe(c->document());
-        probe.setPosition(std::clamp(offset, 0, c->TextLength()));
-        // caretRect works on the control's own cursor; compute it for the probe.
-        const_cast<TextControl *>(c)->m_cursor = probe;
-        QRect r = c->caretRect();
-        const_cast<TextControl *>(c)->m_cursor = saved;
-        r.setWidth(std::max(1, r.width()));
+        QRect r = c->cursorRectOf(offset);
+        const QRect next = c->cursorRectOf(offset + 1);
+        if (next.top() == r.top() && next.left() > r.left())
+            r.setRight(next.left() - 1);
         return QRect(c->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
     int offsetAtPoint(const QPoint &point) const override
