@@ -92,8 +92,9 @@ void TestSpell::sessionReportsPositionsAsChecked()
     connect(&s, &CheckSession::CorrectSpelling, [&](int a, int b, const QString &w) { got.append({a, b, w}); });
     QVERIFY(s.CheckTextStream(true, QStringLiteral("Teh quikc fox")));
     QCOMPARE(asked.size(), 2);
-    QVERIFY(asked[0].suggestions.contains(QStringLiteral("The")));
-    QVERIFY(asked[1].suggestions.contains(QStringLiteral("quick")));
+    // Swapped letters come first among the suggestions.
+    QCOMPARE(asked[0].suggestions.value(0), QStringLiteral("The"));
+    QCOMPARE(asked[1].suggestions.value(0), QStringLiteral("quick"));
     QCOMPARE(asked[1].context.mid(asked[1].contextStart, 5), QStringLiteral("quikc"));
     QCOMPARE(got.size(), 2);
     QCOMPARE(got[0], std::make_tuple(0, 3, QStringLiteral("The")));

@@ -9,6 +9,10 @@
 #include <QHash>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 namespace spell {
 
 // A loaded Hunspell dictionary with the conversion to and from its own encoding.
@@ -147,9 +151,52 @@ bool SpellChecker::check(const QString &word) const
     return checkWord(word);
 }
 
+namespace {
+
+// Optimal string alignment distance (edits, with a swap of two neighbours as one edit).
+int editDistance(const QString &a, const QString &b)
+{
+    const int n = int(a.size()), m = int(b.size());
+    std::vector<std::vector<int>> d(size_t(n + 1), std::vector<int>(size_t(m + 1)));
+    for (int i = 0; i <= n; ++i)
+        d[size_t(i)][0] = i;
+    for (int j = 0; j <= m; ++j)
+        d[0][size_t(j)] = j;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= m; ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            int v = std::min({d[size_t(i - 1)][size_t(j)] + 1, d[size_t(i)][size_t(j - 1)] + 1, d[size_t(i - 1)][size_t(j - 1)] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                v = std::min(v, d[size_t(i - 2)][size_t(j - 2)] + 1);
+            d[size_t(i)][size_t(j)] = v;
+        }
+    return d[size_t(n)][size_t(m)];
+}
+
+QString sortedLetters(const QString &w)
+{
+    QString s = w.toLower();
+    std::sort(s.begin(), s.end());
+    return s;
+}
+
+} // namespace
+
 QStringList SpellChecker::suggest(const QString &word) const
 {
-    return m_dict ? m_dict->suggest(word) : QStringList();
+    if (!m_dict)
+        return {};
+    QStringList list = m_dict->suggest(word);
+    // The dictionary's order puts short words first ("Teh" gives "Te" before "The"); typing
+    // slips are mostly swapped or missed letters, so the closest words of the same letters lead.
+    const QString lower = word.toLower();
+    const QString letters = sortedLetters(word);
+    auto rank = [&](const QString &s) {
+        const int dist = editDistance(lower, s.toLower());
+        return std::make_tuple(dist, s.size() != word.size(), sortedLetters(s) != letters);
+    };
+    std::stable_sort(list.begin(), list.end(), [&](const QString &a, const QString &b) { return rank(a) < rank(b); });
+    return list;
 }
 
 void SpellChecker::ignoreAll(const QString &word)
