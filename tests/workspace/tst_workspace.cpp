@@ -1,10 +1,14 @@
 #include "WorkspaceSupport.h"
 
+#include "letters/frmLetters.h"
+#include "letters/modLetters.h"
+#include "platform/HelpViewer.h"
 #include "platform/UserStore.h"
 #include "workspace/modDocs.h"
 
 #include <QComboBox>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -17,6 +21,12 @@ private slots:
     void cleanup();
     void lettersLoad();
     void formsLoad();
+    void maximisedWithTheMainMenu();
+    void letterMenusReplaceTheWorkspaces();
+    void closeAsksEveryoneFirst();
+    void lockWorkspace();
+    void helpMenuAndClickToClose();
+    void commandLineDocument();
 };
 
 void TestWorkspace::init()
@@ -84,6 +94,129 @@ void TestWorkspace::formsLoad()
     QVERIFY(!menus.contains(QStringLiteral("&Masters")));
     QCOMPARE(w->MasterFormsMenu->actions().size(), 13);
     QCOMPARE(w->MasterFormsMenu->actions()[1]->text(), QStringLiteral("Sale Closers"));
+}
+
+void TestWorkspace::maximisedWithTheMainMenu()
+{
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    MainMenuWindow()->setWindowState(Qt::WindowMaximized);
+    frmMDI *w = OpenWorkspace(1);
+    QVERIFY(w->windowState() & Qt::WindowMaximized);
+}
+
+void TestWorkspace::letterMenusReplaceTheWorkspaces()
+{
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    frmMDI *w = OpenWorkspace(1);
+    FileNewProc();
+    auto *letter = qobject_cast<frmLetters *>(w->currentDocument());
+    QVERIFY(letter);
+    QList<QAction *> expected;
+    for (QMenu *m : letter->letterMenus())
+        expected << m->menuAction();
+    QCOMPARE(w->menuBar()->actions(), expected);
+    // Another top-level window taking the focus leaves the letter's menus in place.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    QCOMPARE(w->currentDocument(), letter);
+    QCOMPARE(w->menuBar()->actions(), expected);
+    // With the last letter gone the workspace's own menus come back.
+    UnloadLetter(letter);
+    QTRY_COMPARE(MenuBarCaptions(w), (QStringList{QStringLiteral("&File"), QStringLiteral("&Masters"), QStringLiteral("&Help")}));
+}
+
+void TestWorkspace::closeAsksEveryoneFirst()
+{
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    frmMDI *w = OpenWorkspace(1);
+    FileNewProc();
+    FileNewProc();
+    FileNewProc();
+    Docs[2].Modified = true;
+    Docs[3].Modified = true;
+    // No for the second letter, Cancel for the third: nothing closes, not even the first two.
+    sb.answers = {Mb::No, Mb::Cancel};
+    QVERIFY(!w->close());
+    QCoreApplication::processEvents();
+    QCOMPARE(sb.boxes.size(), 2);
+    QVERIFY(sb.boxes[0].prompt.contains(QStringLiteral("[Untitled:2]")));
+    QVERIFY(sb.boxes[1].prompt.contains(QStringLiteral("[Untitled:3]")));
+    QVERIFY(Workspace() && Workspace()->isVisible());
+    QCOMPARE(w->documentWindows().size(), 3);
+    QCOMPARE(CountOpenDocuments(), 3);
+    QVERIFY(!MainMenuWindow()->isVisible());
+    QVERIFY(!UserStore::SectionExists(QStringLiteral("QUORIX"), QStringLiteral("LettersMDIWindow")));
+    // No to both: each is asked once, then all unload and the main menu returns.
+    sb.answers = {Mb::No, Mb::No};
+    QVERIFY(w->close());
+    QTRY_VERIFY(!Workspace());
+    QCOMPARE(sb.boxes.size(), 4);
+    QCOMPARE(CountOpenDocuments(), 0);
+    QVERIFY(MainMenuWindow()->isVisible());
+    QVERIFY(UserStore::SectionExists(QStringLiteral("QUORIX"), QStringLiteral("LettersMDIWindow")));
+}
+
+void TestWorkspace::lockWorkspace()
+{
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    frmMDI *w = OpenWorkspace(1);
+    FileNewProc();
+    auto *letter = qobject_cast<frmLetters *>(w->currentDocument());
+    bool suppressedInPass = false;
+    QMetaObject::invokeMethod(w, [&] { suppressedInPass = SuppressChange; }, Qt::QueuedConnection);
+    LockWorkspace(true);
+    QVERIFY(suppressedInPass);
+    QVERIFY(!SuppressChange);
+    for (QMenu *m : {w->mnuFile, w->MasterLettersMenu, w->LettersHelpMenu})
+        QVERIFY(!m->menuAction()->isEnabled());
+    for (QMenu *m : letter->letterMenus())
+        QVERIFY(!m->menuAction()->isEnabled());
+    QVERIFY(!w->picToolbar->isEnabled());
+    QVERIFY(!w->TXButtonBar1->isEnabled());
+    LockWorkspace(false);
+    for (QMenu *m : {w->mnuFile, w->MasterLettersMenu, w->LettersHelpMenu})
+        QVERIFY(m->menuAction()->isEnabled());
+    for (QMenu *m : letter->letterMenus())
+        QVERIFY(m->menuAction()->isEnabled());
+    QVERIFY(w->picToolbar->isEnabled());
+    QVERIFY(w->TXButtonBar1->isEnabled());
+}
+
+void TestWorkspace::helpMenuAndClickToClose()
+{
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    frmMDI *w = OpenWorkspace(1);
+    w->LettersHelpContents->trigger();
+    QVERIFY(HelpShown);
+    QVERIFY(CurrentHelpWindow() && CurrentHelpWindow()->isVisible());
+    QTest::mouseClick(w->picToolbar, Qt::LeftButton);
+    QVERIFY(!HelpShown);
+    QVERIFY(!CurrentHelpWindow()->isVisible());
+    w->LettersHelpTech->trigger();
+    QVERIFY(HelpShown);
+    QTest::mouseClick(w->mdiArea()->viewport(), Qt::LeftButton);
+    QVERIFY(!HelpShown);
+}
+
+void TestWorkspace::commandLineDocument()
+{
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    const QString path = SampleDisc() + QStringLiteral("/Masters/Letters/Purchasing/Suppliers/Late Delivery-1.rtf");
+    SetCommandLineForTesting(&path);
+    frmMDI *w = OpenWorkspace(1);
+    QVERIFY(!Starting);
+    QCOMPARE(CountOpenDocuments(), 1);
+    QCOMPARE(Docs[DocSlotOf(w->documentWindows().value(0))].Path, path);
+    // It entered the recent list.
+    QCOMPARE(w->mnuRecentFile[1]->data().toString(), path);
 }
 
 QTEST_MAIN(TestWorkspace)
