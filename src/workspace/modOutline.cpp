@@ -66,6 +66,7 @@ const char *const kForms[kFormCategories + 1] = {
 };
 
 QPointer<frmOutline> g_browser;
+std::function<void(const QString &)> g_testOpener;
 
 // Repaints of the tree and meter while rows are added are spaced out, so that a large category
 // loads quickly and the user still sees it grow.
@@ -155,6 +156,11 @@ void OpenMastersBrowser(int index)
             g_browser->windowHandle()->setTransientParent(ws->windowHandle());
     }
     BrowserLoad(g_browser);
+}
+
+void SetMasterOpenerForTesting(std::function<void(const QString &path)> opener)
+{
+    g_testOpener = std::move(opener);
 }
 
 // ---- the scan ----
@@ -502,7 +508,14 @@ void BrowserOpen(frmOutline *w)
     w->cmdDone->setEnabled(false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString path = SelectedMasterPath;
-    if (AppMode == 1) {
+    if (g_testOpener) {
+        g_testOpener(path);
+        if (AppMode != 1 && OpenAsSpreadsheet) {
+            if (self)
+                self->close();
+            return;
+        }
+    } else if (AppMode == 1) {
         FileOpenProc(path);
     } else {
         FormOpenProc(path);

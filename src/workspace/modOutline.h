@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QMenu;
 class QAction;
@@ -38,6 +39,10 @@ QList<QAction *> LoadFormsCategoryMenu(QMenu *mastersMenu);
 void OpenMastersBrowser(int index);
 // The browser while it is loaded, else null.
 QWidget *MastersBrowser();
+
+// Tests see what the browser hands to the opener: while set, Open calls this instead of the
+// letter or form opener.
+void SetMasterOpenerForTesting(std::function<void(const QString &path)> opener);
 
 // ---- the scan, without widgets ----
 

@@ -258,13 +258,18 @@ void TestBrowser::openHandsTheRealPathOn()
     QTreeWidgetItem *report = FindRow(b, QStringLiteral("Report - Example 100"));
     emit b->Outline1->itemClicked(report, 0);
     QVERIFY(b->cmdOpen->isEnabled());
+    QStringList opened;
+    SetMasterOpenerForTesting([&](const QString &p) {
+        opened << p;
+        QVERIFY(!b->cmdOpen->isEnabled() && !b->cmdDone->isEnabled() && !b->Outline1->isEnabled());
+        // The opener puts the master into a new letter window.
+        FileNewProc();
+    });
     b->cmdOpen->click();
-    // The master is open in a letter window, and the browser is ready for the next one.
-    const QString path = Fixture() + QStringLiteral("/Masters/Letters/Marketing-Sales/gamma/Report-100.rtf");
+    SetMasterOpenerForTesting({});
+    // The opener got the master's real path, and the browser is ready for the next one.
+    QCOMPARE(opened, QStringList{Fixture() + QStringLiteral("/Masters/Letters/Marketing-Sales/gamma/Report-100.rtf")});
     QCOMPARE(CountOpenDocuments(), 1);
-    const int slot = DocSlotOf(ws->documentWindows().value(0));
-    QVERIFY(slot >= 1);
-    QCOMPARE(Docs[slot].Path, path);
     QVERIFY(Browser());
     QVERIFY(b->cmdOpen->isEnabled() && b->cmdDone->isEnabled() && b->Outline1->isEnabled());
     QVERIFY(!ws->isEnabled());
@@ -292,7 +297,11 @@ void TestBrowser::formsOpenAsSpreadsheet()
     QTreeWidgetItem *quote = FindRow(b, QStringLiteral("Quote"));
     emit b->Outline1->itemClicked(quote, 0);
     QCOMPARE(SelectedMasterPath, Fixture() + QStringLiteral("/Masters/Forms/Sales Closers (02)/Quote.xls"));
+    QStringList opened;
+    SetMasterOpenerForTesting([&](const QString &p) { opened << p; });
     b->cmdOpen->click();
+    SetMasterOpenerForTesting({});
+    QCOMPARE(opened, QStringList{SelectedMasterPath});
     QTRY_VERIFY(!Browser());
     QVERIFY(!OpenAsSpreadsheet);
     QVERIFY(ws->isEnabled());

@@ -179,16 +179,16 @@ void TestRecent::itemsWithOneCaptionOpenTheirOwnPaths()
     QTemporaryDir tmp;
     QDir(tmp.path()).mkpath(QStringLiteral("a"));
     QDir(tmp.path()).mkpath(QStringLiteral("b"));
-    const QString a = tmp.filePath(QStringLiteral("a/Offer.rtf")), b = tmp.filePath(QStringLiteral("b/Offer.rtf"));
+    const QString a = tmp.filePath(QStringLiteral("a/Offer.txt")), b = tmp.filePath(QStringLiteral("b/Offer.txt"));
     for (const QString &p : {a, b}) {
         QFile f(p);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\\rtf1 Offer}");
+        f.write("Offer\r\n");
     }
-    UserStore::SaveSetting(kApp, kLetters, QStringLiteral("RecentFile1"), MakeRecentValue(a, QStringLiteral("Offer.rtf")));
-    UserStore::SaveSetting(kApp, kLetters, QStringLiteral("RecentFile2"), MakeRecentValue(b, QStringLiteral("Offer.rtf")));
+    UserStore::SaveSetting(kApp, kLetters, QStringLiteral("RecentFile1"), MakeRecentValue(a, QStringLiteral("Offer.txt")));
+    UserStore::SaveSetting(kApp, kLetters, QStringLiteral("RecentFile2"), MakeRecentValue(b, QStringLiteral("Offer.txt")));
     RefreshRecentFiles();
-    QCOMPARE(VisibleRecent(w->mnuRecentFile), (QStringList{QStringLiteral("Offer.rtf"), QStringLiteral("Offer.rtf")}));
+    QCOMPARE(VisibleRecent(w->mnuRecentFile), (QStringList{QStringLiteral("Offer.txt"), QStringLiteral("Offer.txt")}));
     // The second item opens the second path.
     w->mnuRecentFile[2]->trigger();
     QCOMPARE(CountOpenDocuments(), 1);

@@ -209,7 +209,13 @@ void TestWorkspace::commandLineDocument()
 {
     Sandbox sb;
     QVERIFY(StartProgram(sb));
-    const QString path = SampleDisc() + QStringLiteral("/Masters/Letters/Purchasing/Suppliers/Late Delivery-1.rtf");
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("Memo to staff.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Staff meeting on Friday.\r\n");
+    }
     SetCommandLineForTesting(&path);
     frmMDI *w = OpenWorkspace(1);
     QVERIFY(!Starting);
