@@ -720,6 +720,12 @@ void TestTextControl::tables()
     QVERIFY(!c.TableCanInsert());
     QVERIFY(!c.TableInsert(2, 2)); // no nested tables
     QCOMPARE(c.document()->rootFrame()->childFrames().size(), 1);
+    // The status line counts a table row as one line: two rows, then "x" behind the caret.
+    QTextCursor after(c.document());
+    after.movePosition(QTextCursor::End);
+    c.setTextCursor(after);
+    QCOMPARE(c.caretLine(), 3);
+    QCOMPARE(c.caretColumn(), 2);
 }
 
 void TestTextControl::typingAndOverwrite()

@@ -1161,7 +1161,9 @@ int TextControl::caretLine() const
         if (br.top() > caretY + 0.5)
             break;
         const QTextLayout *tl = b.layout();
-        if (!tl)
+        // The block a table's start marker closes shows no line of its own.
+        if (!tl || (doc()->characterAt(b.position() + b.length() - 1).unicode() == 0xfdd0
+                    && !QTextCursor(b).currentTable()))
             continue;
         for (int i = 0; i < tl->lineCount(); ++i) {
             const double y = br.top() + tl->lineAt(i).y();
@@ -1875,6 +1877,19 @@ QMimeData *TextControl::mimeFromSelection() const
     // Our rich text as well, so that a paste keeps the formatting the HTML subset drops.
     letter::LetterDoc part;
     QTextCursor(part.doc.get()).insertFragment(frag);
+    // The pictures of the selection go with it.
+    for (QTextBlock b = part.doc->begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat cf = it.fragment().charFormat();
+            if (!cf.isImageFormat())
+                continue;
+            const QString name = cf.toImageFormat().name();
+            part.doc->addResource(QTextDocument::ImageResource, QUrl(name),
+                                  doc()->resource(QTextDocument::ImageResource, QUrl(name)));
+            if (m_letter.pictures.contains(name))
+                part.pictures.insert(name, m_letter.pictures.value(name));
+        }
+    }
     letter::WriteOptions wo;
     wo.withPage = false;
     m->setData(QStringLiteral("text/rtf"), letter::writeRtf(part, wo));
@@ -1901,11 +1916,12 @@ void TextControl::insertFromMime(const QMimeData *m)
     if (!done && m->hasImage()) {
         const QImage img = qvariant_cast<QImage>(m->imageData());
         if (!img.isNull()) {
-            static int serial = 0;
-            const QUrl name(QStringLiteral("pasted-image-%1.png").arg(++serial));
-            doc()->addResource(QTextDocument::ImageResource, name, img);
+            QByteArray png;
+            QBuffer buf(&png);
+            buf.open(QIODevice::WriteOnly);
+            img.save(&buf, "PNG");
             QTextImageFormat f;
-            f.setName(name.toString());
+            f.setName(m_letter.addPicture(img, png, "png"));
             f.setWidth(img.width());
             f.setHeight(img.height());
             m_cursor.insertImage(f);
