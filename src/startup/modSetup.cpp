@@ -135,6 +135,7 @@ void refuseValue(frmSetup *w, QLineEdit *box, const QString &message, QString Se
         }
         target->setFocus(Qt::OtherFocusReason);
         g_state.RestoringFocus = nullptr;
+        SetupFocusChanged(win, target);
     };
     if (box->hasFocus() || !box->window()->isVisible()) {
         ask(); // nothing to wait for: the box keeps the focus

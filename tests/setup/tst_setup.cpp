@@ -5,10 +5,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include "platform/FontColorDialog.h"
 
 #include <csignal>
 
@@ -32,6 +36,7 @@ private slots:
     void fontDialogCancelChangesNothing();
     void editedTaxSurvivesTheFontDialog();
     void fontDialogOncePerKeyboardArrival();
+    void realFontDialogOpensOnceAndKeepsTheTax();
     void optionsUncheckedAndNo();
     void outsideCloseEndsTheProgram_data();
     void outsideCloseEndsTheProgram();
@@ -273,12 +278,14 @@ void TestSetup::taxNoKeepsTheRefusedText()
     focusTo(w->txtSalesTaxPct, Qt::MouseFocusReason);
     w->txtSalesTaxPct->clear();
     sb.answers << Mb::No;
-    focusTo(w->txtNameAddress[1], Qt::MouseFocusReason);
+    focusTo(w->txtNameAddress[3], Qt::MouseFocusReason); // the click on line 3 is undone
     QTest::qWait(5);
     QCOMPARE(sb.boxes.size(), 1);
     QVERIFY(sb.boxes[0].prompt.startsWith(QStringLiteral("Sales Tax Percent is required")));
     QCOMPARE(w->txtSalesTaxPct->text(), QString());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->txtSalesTaxPct));
+    QVERIFY(!w->cmdChangeFont->isEnabled());
+    QCOMPARE(SetupState().CurrentCompanyLine, 1);
     QVERIFY(SetupState().KeepRefused);
     // Yes to a later refusal gives back the text accepted before the first one.
     w->txtSalesTaxPct->setText(QStringLiteral("250"));
@@ -387,6 +394,10 @@ void TestSetup::editedTaxSurvivesTheFontDialog()
     QTest::mouseClick(w->cmdChangeFont, Qt::LeftButton);
     QTest::qWait(20);
     QCOMPARE(opened, 1);
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(w->cmdChangeFont, &back);
+    QTest::qWait(20);
+    QCOMPARE(opened, 1);
     QCOMPARE(w->txtSalesTaxPct->text(), QStringLiteral("8.00"));
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(w, &activate);
@@ -416,11 +427,58 @@ void TestSetup::fontDialogOncePerKeyboardArrival()
     focusTo(w->cmdChangeFont, Qt::TabFocusReason); // Tab from line 4 arrives at the button
     QTest::qWait(50);
     QCOMPARE(opened, 1);
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(w->cmdChangeFont, &back);
+    QTest::qWait(50);
+    QCOMPARE(opened, 1);
     QCOMPARE(SetupState().CurrentCompanyLine, 4);
     // The focus coming back from the dialog opens nothing; Space on the button opens it again.
     QTest::keyClick(w->cmdChangeFont, Qt::Key_Space);
     QTest::qWait(50);
     QCOMPARE(opened, 2);
+}
+
+// The same with the program's own font dialog, cancelled as the user does.
+void TestSetup::realFontDialogOpensOnceAndKeepsTheTax()
+{
+    SetupSandbox sb;
+    CommonDialog::SetHook({});
+    frmSetup *w = sb.open();
+    focusTo(w->txtSalesTaxPct, Qt::MouseFocusReason);
+    w->txtSalesTaxPct->selectAll();
+    QTest::keyClicks(w->txtSalesTaxPct, QStringLiteral("4.5"));
+    QTest::mouseClick(w->txtNameAddress[2], Qt::LeftButton);
+    QCOMPARE(w->txtSalesTaxPct->text(), QStringLiteral("4.50"));
+    // Every font dialog that comes up is counted and cancelled with Escape.
+    int shown = 0;
+    QPointer<FontColorDialog> last;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<FontColorDialog *>(QApplication::activeModalWidget());
+        if (!dlg || dlg == last)
+            return;
+        last = dlg;
+        ++shown;
+        QCOMPARE(dlg->familyEdit->text(), QStringLiteral("Arial")); // line 2's face
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    canceller.start(10);
+    QTest::mouseClick(w->cmdChangeFont, Qt::LeftButton);
+    QTest::qWait(100);
+    QCOMPARE(shown, 1);
+    // The focus comes back to the button as the screen is active again: no second dialog.
+    QApplication::setActiveWindow(w);
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->cmdChangeFont));
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(w->cmdChangeFont, &back);
+    QTest::qWait(100);
+    QCOMPARE(shown, 1);
+    QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == w);
+    QCOMPARE(w->txtSalesTaxPct->text(), QStringLiteral("4.50"));
+    QVERIFY(!SetupState().LinesChanged);
+    w->applyButton()->click();
+    QVERIFY(sb.readIni().contains("SalesTaxPct=4.50\r\n"));
 }
 
 void TestSetup::optionsUncheckedAndNo()
