@@ -78,6 +78,7 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
 
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("WorkspaceClient"));
+    central->setAccessibleName(QStringLiteral("Workspace"));
     auto *lay = new QVBoxLayout(central);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);

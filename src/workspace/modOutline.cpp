@@ -360,10 +360,9 @@ void BrowserAddRow(frmOutline *w, const MasterRow &row)
     item->setText(0, row.text);
     item->setData(0, Qt::UserRole, n);
     item->setData(0, Qt::AccessibleTextRole, row.text);
-    if (row.document)
-        item->setIcon(0, w->style()->standardIcon(QStyle::SP_FileIcon));
-    else
-        item->setIcon(0, w->style()->standardIcon(QStyle::SP_DirIcon));
+    static const QIcon leaf = w->style()->standardIcon(QStyle::SP_FileIcon);
+    static const QIcon heading = w->style()->standardIcon(QStyle::SP_DirIcon);
+    item->setIcon(0, row.document ? leaf : heading);
     w->rowItems[n] = item;
 
     if (n <= w->CSMeter1->maximum())
