@@ -46,6 +46,7 @@ private slots:
     void tokenRoundTrip();
     void sharedFormulaOffsets();
     void unknownTokensStayOpaque();
+    void opaqueReferencesFollowChanges();
     void damagedTokensRefused_data();
     void damagedTokensRefused();
     void randomBytesNeverCrash();
@@ -420,6 +421,41 @@ void TestFormula::unknownTokensStayOpaque()
     ParseResult known = parseFormula("=NPER(0.1,-100,1000)");
     QVERIFY(known.ok());
     QVERIFY(!canEvaluate(known.expr));
+}
+
+void TestFormula::opaqueReferencesFollowChanges()
+{
+    TestBook book;
+    // An unknown function of A1 and 'Sheet 2'!B2:C3.
+    const QByteArray rpn = QByteArray::fromHex(
+        "44 00 C0 00 5B FE FF 00 00 00 00 00 00 00 00 01 00 01 00 01 C0 02 C0 01 02 42 02 7F 01");
+    DecodeResult d = decodeBiff5(rpn, 0, 5, book);
+    QVERIFY(d.ok());
+    QCOMPARE(d.expr.kind, Expr::Kind::Opaque);
+    QCOMPARE(formulaToText(d.expr), QStringLiteral("_FUNC383(A1,'Sheet 2'!B2:C3)"));
+    QCOMPARE(references(d.expr).size(), size_t(2));
+
+    Expr right = adjustForCopy(d.expr, 1, 1);
+    QCOMPARE(formulaToText(right), QStringLiteral("_FUNC383(B2,'Sheet 2'!C3:D4)"));
+    QCOMPARE(hex(encodeBiff5(right, 1, 6, book).rpn),
+             QByteArray("44 01 C0 01 5B FE FF 00 00 00 00 00 00 00 00 01 00 01 00 02 C0 03 C0 02 03 42 02 7F 01"));
+    QCOMPARE(formulaToText(decodeBiff5(right.rpn, 1, 6, book).expr), formulaToText(right));
+
+    StructureChange del;
+    del.kind = StructureChange::DeleteCols;
+    del.sheet = QStringLiteral("Sheet1");
+    del.first = 0;
+    Expr gone = adjustForStructureChange(d.expr, del, QStringLiteral("Sheet1"));
+    QCOMPARE(formulaToText(gone), QStringLiteral("_FUNC383(#REF!,'Sheet 2'!B2:C3)"));
+    QCOMPARE(hex(gone.rpn.left(4)), QByteArray("4A 00 00 00"));
+    QCOMPARE(formulaToText(decodeBiff5(gone.rpn, 0, 5, book).expr), formulaToText(gone));
+
+    // Shared tokens of an opaque formula become the host cell's own.
+    const QByteArray shared = QByteArray::fromHex("4C 00 C0 FF 1E 02 00 42 02 7F 01");
+    DecodeResult s = decodeBiff5(shared, 4, 1, book, TokenMode::Shared);
+    QVERIFY(s.ok());
+    QCOMPARE(hex(s.expr.rpn), QByteArray("44 04 C0 00 1E 02 00 42 02 7F 01"));
+    QCOMPARE(formulaToText(decodeBiff5(s.expr.rpn, 4, 1, book).expr), QStringLiteral("_FUNC383(A5,2)"));
 }
 
 void TestFormula::damagedTokensRefused_data()

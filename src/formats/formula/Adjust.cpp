@@ -1,4 +1,5 @@
 #include "formats/formula/Formula.h"
+#include "formats/formula/FormulaInternal.h"
 
 namespace quorix::formula {
 
@@ -36,6 +37,8 @@ Expr mapRefs(const Expr& e, F&& fn, int depth = 0)
     }
     for (Expr& a : out.args)
         a = mapRefs(a, fn, depth + 1);
+    if (out.kind == Expr::Kind::Opaque)
+        detail::rewriteOpaqueRefs(out);  // its tokens follow its references
     return out;
 }
 

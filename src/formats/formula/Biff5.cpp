@@ -446,6 +446,10 @@ public:
         if (opaque) {
             r.expr = Expr::makeOpaque(b, formulaToText(e));
             r.expr.volatileFunc = e.volatileFunc;
+            r.expr.args.push_back(std::move(e));
+            // Shared tokens become those of the host cell's own formula.
+            if (mode == TokenMode::Shared)
+                detail::rewriteOpaqueRefs(r.expr);
             return r;
         }
         r.expr = std::move(e);
@@ -505,12 +509,15 @@ private:
     }
 
     // A stand-in for something we can show but not keep: the formula becomes opaque.
-    void placeholder(const QString& text)
+    // `refToken` marks one that stands for a reference token (kept as it is when the
+    // formula's references are adjusted).
+    void placeholder(const QString& text, bool refToken = false)
     {
         opaque = true;
         Expr e;
         e.kind = Expr::Kind::Opaque;
         e.text = text;
+        e.boolean = refToken;
         push(std::move(e));
     }
 
@@ -678,13 +685,13 @@ private:
             AreaRef r;
             r.isArea = area;
             if (ixals > 0 || s1 < 0 || s2 < 0) {
-                placeholder(QStringLiteral("#REF!"));  // another workbook, or a deleted sheet
+                placeholder(QStringLiteral("#REF!"), true);  // another workbook, or a deleted sheet
                 return;
             }
             r.sheet = names.sheetName(s1);
             r.lastSheet = s2 != s1 ? names.sheetName(s2) : QString();
             if (r.sheet.isEmpty() || (s2 != s1 && r.lastSheet.isEmpty())) {
-                placeholder(QStringLiteral("#REF!"));
+                placeholder(QStringLiteral("#REF!"), true);
                 return;
             }
             if (isErr) {
@@ -840,6 +847,144 @@ private:
 };
 
 }  // namespace
+
+namespace detail {
+
+int tokenSize(const QByteArray& b, int pos)
+{
+    const int n = b.size();
+    if (pos >= n)
+        return -1;
+    const auto ptg = static_cast<std::uint8_t>(b.at(pos));
+    auto u8 = [&](int at) { return at < n ? int(static_cast<std::uint8_t>(b.at(at))) : -1; };
+    int size = -1;
+    if (ptg < 0x20) {
+        switch (ptg) {
+        case tExp: case tTbl: size = 5; break;
+        case tStr: size = u8(pos + 1) < 0 ? -1 : 2 + u8(pos + 1); break;
+        case tAttr: {
+            if (pos + 4 > n)
+                return -1;
+            size = 4;
+            if (u8(pos + 1) & attrChoose)
+                size += 2 * ((u8(pos + 2) | (u8(pos + 3) << 8)) + 1);
+            break;
+        }
+        case tErr: case tBool: size = 2; break;
+        case tInt: size = 3; break;
+        case tNum: size = 9; break;
+        default: size = (ptg >= tAdd && ptg <= tMissArg) ? 1 : -1; break;
+        }
+    } else {
+        switch (ptg & 0x1F) {
+        case bArray: size = 8; break;
+        case bFunc: case bFuncCE: size = 3; break;
+        case bFuncVar: size = 4; break;
+        case bName: size = 15; break;
+        case bRef: case bRefN: case bRefErr: size = 4; break;
+        case bArea: case bAreaN: case bAreaErr: case bMemArea: case bMemErr: case bMemNoMem: size = 7; break;
+        case bMemFunc: case bMemAreaN: case bMemNoMemN: size = 3; break;
+        case bNameX: size = 25; break;
+        case bRef3d: case bRefErr3d: size = 18; break;
+        case bArea3d: case bAreaErr3d: size = 21; break;
+        default: size = -1; break;
+        }
+    }
+    if (size < 0 || pos + size > n)
+        return -1;
+    return size;
+}
+
+namespace {
+void refLeaves(const Expr& e, std::vector<const Expr*>& out, int depth = 0)
+{
+    if (depth > 1000)
+        return;
+    if (e.kind == Expr::Kind::Ref || e.kind == Expr::Kind::RefError ||
+        (e.kind == Expr::Kind::Opaque && e.boolean && e.args.empty())) {
+        out.push_back(&e);
+        return;
+    }
+    for (const Expr& a : e.args)
+        refLeaves(a, out, depth + 1);
+}
+
+int rwField(const CellRef& c)
+{
+    return (c.row & 0x3FFF) | (c.rowAbs ? 0 : 0x8000) | (c.colAbs ? 0 : 0x4000);
+}
+}  // namespace
+
+void rewriteOpaqueRefs(Expr& opaque)
+{
+    if (opaque.kind != Expr::Kind::Opaque || opaque.args.empty())
+        return;
+    std::vector<const Expr*> leaves;
+    refLeaves(opaque.args[0], leaves);
+    QByteArray b = opaque.rpn;
+    // Pair each reference token with its leaf, in order; give up on any mismatch.
+    std::vector<int> refTokens;
+    for (int pos = 0; pos < b.size();) {
+        const int size = tokenSize(b, pos);
+        if (size < 0)
+            return;
+        const auto ptg = static_cast<std::uint8_t>(b.at(pos));
+        if (ptg >= 0x20) {
+            switch (ptg & 0x1F) {
+            case bRef: case bRefN: case bRefErr: case bArea: case bAreaN: case bAreaErr:
+            case bRef3d: case bRefErr3d: case bArea3d: case bAreaErr3d: refTokens.push_back(pos); break;
+            default: break;
+            }
+        }
+        pos += size;
+    }
+    if (refTokens.size() != leaves.size())
+        return;
+    for (size_t i = 0; i < refTokens.size(); ++i) {
+        const int pos = refTokens[i];
+        const Expr& leaf = *leaves[i];
+        const auto ptg = static_cast<std::uint8_t>(b.at(pos));
+        const std::uint8_t cls = ptg & 0x60;
+        const std::uint8_t base = ptg & 0x1F;
+        if (leaf.kind == Expr::Kind::Ref) {
+            const AreaRef& r = leaf.ref;
+            if (base == bRef || base == bRefN) {
+                b[pos] = char(bRef | cls);
+                set16(b, pos + 1, rwField(r.first));
+                b[pos + 3] = char(r.first.col);
+            } else if (base == bArea || base == bAreaN) {
+                b[pos] = char(bArea | cls);
+                set16(b, pos + 1, rwField(r.first));
+                set16(b, pos + 3, rwField(r.last));
+                b[pos + 5] = char(r.first.col);
+                b[pos + 6] = char(r.last.col);
+            } else if (base == bRef3d) {
+                set16(b, pos + 15, rwField(r.first));
+                b[pos + 17] = char(r.first.col);
+            } else if (base == bArea3d) {
+                set16(b, pos + 15, rwField(r.first));
+                set16(b, pos + 17, rwField(r.last));
+                b[pos + 19] = char(r.first.col);
+                b[pos + 20] = char(r.last.col);
+            }
+        } else if (leaf.kind == Expr::Kind::RefError) {
+            if (base == bRef || base == bRefN || base == bArea || base == bAreaN) {
+                const bool area = base == bArea || base == bAreaN;
+                b[pos] = char((area ? bAreaErr : bRefErr) | cls);
+                for (int k = 1; k < (area ? 7 : 4); ++k)
+                    b[pos + k] = 0;
+            } else if (base == bRef3d) {
+                b[pos] = char(bRefErr3d | cls);
+            } else if (base == bArea3d) {
+                b[pos] = char(bAreaErr3d | cls);
+            }
+        }
+    }
+    opaque.rpn = b;
+    opaque.text = formulaToText(opaque.args[0]);
+}
+
+}  // namespace detail
 
 EncodeResult encodeBiff5(const Expr& e, int hostRow, int hostCol, const NameTable& names,
                          TokenMode mode)

@@ -138,7 +138,9 @@ struct Expr {
         Binary,    // op, args[0], args[1]
         Paren,     // (args[0])
         Func,      // function: func (Excel index), text (upper-case name), args
-        Opaque,    // tokens we cannot decode: rpn holds them, text a best-effort display
+        Opaque,    // tokens we cannot evaluate: rpn holds them (written back as they are),
+                   // args[0] (when present) what we could read of them, for display,
+                   // dependencies and reference adjustment
     };
     Kind kind = Kind::Invalid;
     double number = 0;

@@ -23,4 +23,11 @@ bool sheetNameNeedsQuotes(const QString& name);
 QByteArray toCp1252(const QString& s, bool* lossless = nullptr);
 QString fromCp1252(const QByteArray& b);
 
+// The size of the BIFF5 token at pos (ptg included); -1 when damaged or unknown.
+int tokenSize(const QByteArray& rpn, int pos);
+
+// An opaque formula's references (in its display tree, args[0]) written back into its
+// tokens: rows and columns, #REF! for lost ones, tRefN/tAreaN as tRef/tArea.
+void rewriteOpaqueRefs(Expr& opaque);
+
 }  // namespace quorix::formula::detail

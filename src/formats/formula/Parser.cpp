@@ -824,7 +824,12 @@ void print(const Expr& e, QString& out, int depth)
         out += u')';
         break;
     }
-    case Expr::Kind::Opaque: out += e.text; break;
+    case Expr::Kind::Opaque:
+        if (!e.args.empty())
+            print(e.args[0], out, depth + 1);
+        else
+            out += e.text;
+        break;
     }
 }
 
