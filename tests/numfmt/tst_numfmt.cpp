@@ -20,6 +20,8 @@ private slots:
     void text();
     void builtins();
     void serials();
+    void typedEntries_data();
+    void typedEntries();
 };
 
 void TestNumberFormat::general_data()
@@ -247,6 +249,65 @@ void TestNumberFormat::serials()
     QCOMPARE(serialToDate(61), QDate(1900, 3, 1));
     QCOMPARE(serialToDate(46383.75), QDate(2026, 12, 27));
     QCOMPARE(serialToDate(1462, false), QDate(1904, 1, 1));
+}
+
+void TestNumberFormat::typedEntries_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("plain") << "1234.5" << true << 1234.5 << "";
+    QTest::newRow("spaces") << "  -7 " << true << -7.0 << "";
+    QTest::newRow("leading point") << ".5" << true << 0.5 << "";
+    QTest::newRow("exponent") << "1.5e3" << true << 1500.0 << "0.00E+00";
+    QTest::newRow("thousands") << "1,234" << true << 1234.0 << "#,##0";
+    QTest::newRow("thousands decimals") << "1,234.50" << true << 1234.5 << "#,##0.00";
+    QTest::newRow("bad grouping") << "12,34" << false << 0.0 << "";
+    QTest::newRow("percent") << "7.5%" << true << 0.075 << "0.00%";
+    QTest::newRow("whole percent") << "12%" << true << 0.12 << "0%";
+    QTest::newRow("currency") << "$5.25" << true << 5.25 << "$#,##0.00_);($#,##0.00)";
+    QTest::newRow("negative currency") << "-$1,000" << true << -1000.0 << "$#,##0_);($#,##0)";
+    QTest::newRow("parentheses") << "(5)" << true << -5.0 << "";
+    QTest::newRow("half a paren") << "(5" << false << 0.0 << "";
+    QTest::newRow("fraction") << "1 1/2" << true << 1.5 << "# ?/?";
+    QTest::newRow("fraction 2") << "-2 3/16" << true << -2.1875 << "# ??/??";
+    QTest::newRow("date") << "12/27/26" << true << 46383.0 << "m/d/yy";
+    QTest::newRow("date 4-digit year") << "12/27/2026" << true << 46383.0 << "m/d/yy";
+    QTest::newRow("date dashes") << "12-27-2026" << true << 46383.0 << "m/d/yy";
+    QTest::newRow("not a date") << "13/27/2026" << false << 0.0 << "";
+    QTest::newRow("d-mmm-yy") << "27-Dec-26" << true << 46383.0 << "d-mmm-yy";
+    QTest::newRow("mmm-yy") << "Dec-26" << true << 46357.0 << "mmm-yy";
+    QTest::newRow("long date") << "December 27, 2026" << true << 46383.0 << "d-mmm-yy";
+    QTest::newRow("leap day that never was") << "2/29/1900" << true << 60.0 << "m/d/yy";
+    QTest::newRow("time") << "15:30" << true << 0.6458333333333334 << "h:mm";
+    QTest::newRow("time seconds") << "6:00:30" << true << 0.25034722222222222 << "h:mm:ss";
+    QTest::newRow("time pm") << "3:30 PM" << true << 0.6458333333333334 << "h:mm AM/PM";
+    QTest::newRow("time 12 am") << "12:15 am" << true << 0.010416666666666666 << "h:mm AM/PM";
+    QTest::newRow("long time") << "30:00" << true << 1.25 << "[h]:mm:ss";
+    QTest::newRow("bad minutes") << "10:75" << false << 0.0 << "";
+    QTest::newRow("date and time") << "12/27/26 15:30" << true << 46383.645833333336 << "m/d/yy h:mm";
+    QTest::newRow("text") << "abc" << false << 0.0 << "";
+    QTest::newRow("address") << "12 Main St" << false << 0.0 << "";
+    QTest::newRow("sign alone") << "-" << false << 0.0 << "";
+    QTest::newRow("empty") << "" << false << 0.0 << "";
+}
+
+void TestNumberFormat::typedEntries()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, isNumber);
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    auto r = parseTypedNumber(typed);
+    QCOMPARE(bool(r), isNumber);
+    if (!r)
+        return;
+    QVERIFY2(std::fabs(r->value - value) < 1e-9, qPrintable(QString::number(r->value, 'g', 17)));
+    QCOMPARE(r->format, format);
+    // What was typed shows again through the format it suggests.
+    if (!format.isEmpty() && !format.startsWith(u'$') && format != QLatin1String("0.00E+00"))
+        QVERIFY(!formatNumber(r->value, format).text.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)

@@ -545,6 +545,10 @@ private:
             control(ptg);
             return;
         }
+        if (ptg >= 0x80) {
+            err = QStringLiteral("Unknown formula token 0x%1").arg(ptg, 2, 16, QLatin1Char('0'));
+            return;
+        }
         const std::uint8_t base = ptg & 0x1F;
         switch (base) {
         case bArray:
@@ -875,7 +879,7 @@ int tokenSize(const QByteArray& b, int pos)
         case tNum: size = 9; break;
         default: size = (ptg >= tAdd && ptg <= tMissArg) ? 1 : -1; break;
         }
-    } else {
+    } else if (ptg < 0x80) {
         switch (ptg & 0x1F) {
         case bArray: size = 8; break;
         case bFunc: case bFuncCE: size = 3; break;
@@ -944,7 +948,7 @@ void rewriteOpaqueRefs(Expr& opaque)
         const int pos = refTokens[i];
         const Expr& leaf = *leaves[i];
         const auto ptg = static_cast<std::uint8_t>(b.at(pos));
-        const std::uint8_t cls = ptg & 0x60;
+        const std::uint8_t cls = ptg & 0xE0;
         const std::uint8_t base = ptg & 0x1F;
         if (leaf.kind == Expr::Kind::Ref) {
             const AreaRef& r = leaf.ref;

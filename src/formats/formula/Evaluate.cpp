@@ -97,6 +97,14 @@ double approxAdd(double a, double b)
     return r;
 }
 
+// A number as an int argument (a count, an index): truncated, and kept in range.
+int clampInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    return int(std::trunc(std::clamp(d, -1.0e9, 1.0e9)));
+}
+
 Value checkNumber(double d)
 {
     if (!std::isfinite(d))
@@ -615,13 +623,13 @@ private:
     {
         if (!std::isfinite(y) || !std::isfinite(m) || !std::isfinite(d))
             return Value::error(ErrorCode::Num);
-        long long year = (long long)std::trunc(y);
+        long long year = (long long)std::trunc(std::clamp(y, -1e9, 1e9));
         if (year >= 0 && year < 1900 && !ctx.date1904())
             year += 1900;
         else if (year >= 0 && year < 1904 && ctx.date1904())
             year += 1900;
-        long long month = (long long)std::trunc(m);
-        long long day = (long long)std::trunc(d);
+        long long month = (long long)std::trunc(std::clamp(m, -1e9, 1e9));
+        long long day = (long long)std::trunc(std::clamp(d, -1e9, 1e9));
         if (year < 0 || year > 9999 || std::abs(month) > 120000 || std::abs(day) > 10000000)
             return Value::error(ErrorCode::Num);
         year += (month - 1) >= 0 ? (month - 1) / 12 : -((12 - month) / 12);
@@ -758,6 +766,29 @@ private:
         }
         double acc = 0;
         const bool blankMatches = matches(c, Value());
+        if (!blankMatches) {
+            // Only stored cells can match: walk those.
+            std::optional<Value> err;
+            forEach(range, [&](int r, int col, const Value& v) {
+                if (!matches(c, v))
+                    return true;
+                if (!sum) {
+                    acc += 1;
+                    return true;
+                }
+                Value t = ctx.cellValue(target.sheet1, target.r1 + (r - range.r1), target.c1 + (col - range.c1));
+                if (t.isError()) {
+                    err = t;
+                    return false;
+                }
+                if (t.isNumber())
+                    acc += t.toNumber();
+                return true;
+            });
+            if (err)
+                return *err;
+            return checkNumber(acc);
+        }
         for (int s = range.sheet1; s <= range.sheet2; ++s)
             for (int r = range.r1; r <= range.r2; ++r)
                 for (int col = range.c1; col <= range.c2; ++col) {
@@ -838,7 +869,7 @@ private:
                 return b;
             approx = b.toBool();
         }
-        int k = int(std::trunc(idx));
+        int k = clampInt(idx);
         int width = vertical ? table.c2 - table.c1 + 1 : table.r2 - table.r1 + 1;
         if (k < 1)
             return Value::error(ErrorCode::Value);
@@ -893,7 +924,7 @@ private:
         double r, c = 0;
         if (!argNum(call, 1, r, err) || !argNum(call, 2, c, err))
             return Operand::val(err);
-        int ri = int(std::trunc(r)), ci = int(std::trunc(c));
+        int ri = clampInt(r), ci = clampInt(c);
         const int rows = area.r2 - area.r1 + 1, cols = area.c2 - area.c1 + 1;
         // A single row or column takes the one index along it.
         if (call.args.size() < 3 || call.args[2].kind == Expr::Kind::Missing) {
@@ -1033,7 +1064,7 @@ private:
             double dec = 2;
             if (!argNum(e, 0, x, err) || !argNum(e, 1, dec, err, 2))
                 return V(err);
-            int d = int(std::trunc(std::clamp(dec, -127.0, 127.0)));
+            int d = clampInt(std::clamp(dec, -127.0, 127.0));
             if (d > 127)
                 return V(Value::error(ErrorCode::Value));
             bool noCommas = false;
@@ -1080,12 +1111,12 @@ private:
         case 26: if (!one(x)) return V(err); return N(x > 0 ? 1 : (x < 0 ? -1 : 0));
         case 27: case 212: case 213: {
             if (!two()) return V(err);
-            int d = int(std::trunc(std::clamp(y, -400.0, 400.0)));
+            int d = clampInt(std::clamp(y, -400.0, 400.0));
             return N(detail::roundDigits(x, d, e.func == 27 ? 0 : (e.func == 212 ? 1 : -1)));
         }
         case 197: {  // TRUNC
             if (!argNum(e, 0, x, err) || !argNum(e, 1, y, err, 0)) return V(err);
-            int d = int(std::trunc(std::clamp(y, -400.0, 400.0)));
+            int d = clampInt(std::clamp(y, -400.0, 400.0));
             return N(detail::roundDigits(x, d, -1));
         }
         case 39: {  // MOD
@@ -1108,7 +1139,7 @@ private:
             if (!one(x)) return V(err);
             if (x < 0) return V(Value::error(ErrorCode::Num));
             double f = 1;
-            for (int i = 2; i <= int(std::trunc(x)) && i < 200; ++i) f *= i;
+            for (int i = 2; i <= clampInt(x) && i < 200; ++i) f *= i;
             return N(f);
         }
         case 279: case 298: {  // EVEN, ODD
@@ -1139,7 +1170,7 @@ private:
         }
         case 100: {  // CHOOSE
             if (!argNum(e, 0, x, err)) return V(err);
-            int k = int(std::trunc(x));
+            int k = clampInt(x);
             if (k < 1 || k >= int(n)) return V(Value::error(ErrorCode::Value));
             if (a[k].kind == Expr::Kind::Missing) return V(Value::number(0));
             return eval(a[k]);
@@ -1221,7 +1252,7 @@ private:
             QString s;
             if (!argText(e, 0, s, err) || !argNum(e, 1, x, err)) return V(err);
             if (x < 0 || double(s.size()) * std::trunc(x) > kMaxTextLength) return V(Value::error(ErrorCode::Value));
-            return V(Value::text(s.repeated(int(x))));
+            return V(Value::text(s.repeated(clampInt(x))));
         }
         case 117: {
             QString s, t;
@@ -1252,7 +1283,7 @@ private:
                 !argNum(e, 3, inst, err, 0, &given)) return V(err);
             if (from.isEmpty()) return V(Value::text(s));
             if (given) {
-                int k = int(std::trunc(inst));
+                int k = clampInt(inst);
                 if (k < 1) return V(Value::error(ErrorCode::Value));
                 int p = -1;
                 for (int i = 0; i < k; ++i) {
@@ -1276,7 +1307,7 @@ private:
         }
         case 111: {  // CHAR
             if (!one(x)) return V(err);
-            int c = int(std::trunc(x));
+            int c = clampInt(x);
             if (c < 1 || c > 255) return V(Value::error(ErrorCode::Value));
             return V(Value::text(detail::fromCp1252(QByteArray(1, char(c)))));
         }
@@ -1361,9 +1392,9 @@ private:
             if (!argNum(e, 0, serial, err) || !argNum(e, 1, type, err, 1)) return V(err);
             if (serial < 0) return V(Value::error(ErrorCode::Num));
             // Serial 0 (1900 system) was a Saturday; Excel counts the fictitious leap day.
-            long long s = (long long)std::floor(serial) + (ctx.date1904() ? 1462 : 0);
+            long long s = (long long)std::floor(std::min(serial, 1e9)) + (ctx.date1904() ? 1462 : 0);
             int wd = int(((s + 6) % 7 + 7) % 7) + 1;  // 1 = Sunday
-            int t = int(type);
+            int t = clampInt(type);
             if (t == 1) return N(wd);
             if (t == 2) return N((wd + 5) % 7 + 1);
             if (t == 3) return N((wd + 5) % 7);

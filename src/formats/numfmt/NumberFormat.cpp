@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdio>
@@ -656,6 +657,10 @@ void renderNumber(const Section& s, double v, Out& o)
             if (toks.at(k).t == Tok::Digit)
                 ++decimals;
 
+    if (!std::isfinite(x)) {
+        o.text += QStringLiteral("########");  // too big for the format
+        return;
+    }
     int e10 = 0;
     if (exp >= 0) {
         int intPh = 0;
@@ -1300,6 +1305,197 @@ double dateToSerial(const QDate& date, bool date1904)
     if (date < QDate(1900, 3, 1))
         return double(QDate(1899, 12, 31).daysTo(date));
     return double(d);
+}
+
+// ---------------------------------------------------------------------------------------
+// Typed entries
+
+namespace {
+
+int monthFromName(const QString& m)
+{
+    for (int i = 0; i < 12; ++i) {
+        const QString full = QString::fromLatin1(kMonths[i]);
+        if (m.compare(full, Qt::CaseInsensitive) == 0 || m.compare(full.left(3), Qt::CaseInsensitive) == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+int fullYear(const QString& y)
+{
+    int v = y.toInt();
+    if (y.size() <= 2)
+        v += v < 30 ? 2000 : 1900;
+    return v;
+}
+
+std::optional<double> typedTime(const QString& t, QString& format)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{1,4}):(\\d{1,2})(?::(\\d{1,2})(\\.\\d+)?)?\\s*(AM|PM|A|P)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int h = m.captured(1).toInt();
+    const int mi = m.captured(2).toInt();
+    const bool hasSec = m.capturedLength(3) > 0;
+    const double sec = hasSec ? (m.captured(3) + m.captured(4)).toDouble() : 0;
+    const QString ampm = m.captured(5).toUpper();
+    if (mi > 59 || sec >= 60)
+        return std::nullopt;
+    if (!ampm.isEmpty()) {
+        if (h < 1 || h > 12)
+            return std::nullopt;
+        h = h % 12 + (ampm.startsWith(u'P') ? 12 : 0);
+        format = hasSec ? QStringLiteral("h:mm:ss AM/PM") : QStringLiteral("h:mm AM/PM");
+    } else if (h > 23) {
+        format = QStringLiteral("[h]:mm:ss");
+    } else {
+        format = hasSec ? QStringLiteral("h:mm:ss") : QStringLiteral("h:mm");
+    }
+    return (h * 3600 + mi * 60 + sec) / 86400.0;
+}
+
+std::optional<double> typedDate(const QString& t, QString& format, bool date1904)
+{
+    static const QRegularExpression mdy(QStringLiteral("^(\\d{1,2})([/-])(\\d{1,2})\\2(\\d{1,4})$"));
+    static const QRegularExpression md(QStringLiteral("^(\\d{1,2})/(\\d{1,2})$"));
+    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})[- ]([A-Za-z]+)[- ](\\d{2,4})$"));
+    static const QRegularExpression dm(QStringLiteral("^(\\d{1,2})[- ]([A-Za-z]+)$"));
+    static const QRegularExpression my(QStringLiteral("^([A-Za-z]+)[- ](\\d{2,4})$"));
+    static const QRegularExpression mdcy(QStringLiteral("^([A-Za-z]+) (\\d{1,2}),? (\\d{4})$"));
+    int y = 0, mo = 0, d = 0;
+    const int thisYear = QDate::currentDate().year();
+    if (auto m = mdy.match(t); m.hasMatch()) {
+        mo = m.captured(1).toInt();
+        d = m.captured(3).toInt();
+        y = fullYear(m.captured(4));
+        format = QStringLiteral("m/d/yy");
+    } else if (auto m = md.match(t); m.hasMatch()) {
+        mo = m.captured(1).toInt();
+        d = m.captured(2).toInt();
+        y = thisYear;
+        format = QStringLiteral("d-mmm");
+    } else if (auto m = dmy.match(t); m.hasMatch()) {
+        d = m.captured(1).toInt();
+        mo = monthFromName(m.captured(2));
+        y = fullYear(m.captured(3));
+        format = QStringLiteral("d-mmm-yy");
+    } else if (auto m = dm.match(t); m.hasMatch()) {
+        d = m.captured(1).toInt();
+        mo = monthFromName(m.captured(2));
+        y = thisYear;
+        format = QStringLiteral("d-mmm");
+    } else if (auto m = my.match(t); m.hasMatch()) {
+        d = 1;
+        mo = monthFromName(m.captured(1));
+        y = fullYear(m.captured(2));
+        format = QStringLiteral("mmm-yy");
+    } else if (auto m = mdcy.match(t); m.hasMatch()) {
+        mo = monthFromName(m.captured(1));
+        d = m.captured(2).toInt();
+        y = m.captured(3).toInt();
+        format = QStringLiteral("d-mmm-yy");
+    } else {
+        return std::nullopt;
+    }
+    if (y < (date1904 ? 1904 : 1900) || y > 9999)
+        return std::nullopt;
+    if (!date1904 && y == 1900 && mo == 2 && d == 29)
+        return 60.0;  // the day the 1900 system counts that never was
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return std::nullopt;
+    return dateToSerial(date, date1904);
+}
+
+}  // namespace
+
+std::optional<TypedNumber> parseTypedNumber(const QString& text, const FormatOptions& opt)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 255)
+        return std::nullopt;
+    TypedNumber out;
+    // Times, dates, and a date with a time.
+    if (auto v = typedTime(t, out.format)) {
+        out.value = *v;
+        return out;
+    }
+    if (auto v = typedDate(t, out.format, opt.date1904)) {
+        out.value = *v;
+        return out;
+    }
+    {
+        const int sp = t.indexOf(u' ');
+        if (sp > 0) {
+            QString df, tf;
+            auto d = typedDate(t.left(sp), df, opt.date1904);
+            auto tm = d ? typedTime(t.mid(sp + 1).trimmed(), tf) : std::nullopt;
+            if (d && tm) {
+                out.value = *d + *tm;
+                out.format = QStringLiteral("m/d/yy h:mm");
+                return out;
+            }
+        }
+    }
+    // Fractions: "1 1/2", "-3 3/4".
+    static const QRegularExpression frac(QStringLiteral("^(-?)(\\d+) (\\d+)/(\\d+)$"));
+    if (auto m = frac.match(t); m.hasMatch()) {
+        const double den = m.captured(4).toDouble();
+        const double num = m.captured(3).toDouble();
+        if (den == 0 || num >= den)
+            return std::nullopt;
+        out.value = m.captured(2).toDouble() + num / den;
+        if (!m.captured(1).isEmpty())
+            out.value = -out.value;
+        out.format = den >= 10 ? QStringLiteral("# ??/??") : QStringLiteral("# ?/?");
+        return out;
+    }
+    // Numbers with their decorations.
+    static const QRegularExpression num(QStringLiteral(
+        "^(\\()?\\s*([-+])?\\s*(\\$)?\\s*([-+])?([0-9][0-9,]*)?(\\.[0-9]*)?([eE][-+]?[0-9]+)?\\s*(%)?\\s*(\\))?$"));
+    const auto m = num.match(t);
+    if (!m.hasMatch() || (m.capturedLength(5) == 0 && m.capturedLength(6) <= 1))
+        return std::nullopt;
+    const bool paren = m.capturedLength(1) > 0;
+    if (paren != (m.capturedLength(9) > 0))
+        return std::nullopt;
+    if (m.capturedLength(2) > 0 && m.capturedLength(4) > 0)
+        return std::nullopt;
+    QString intPart = m.captured(5);
+    const bool grouped = intPart.contains(u',');
+    if (grouped) {
+        const QStringList g = intPart.split(u',');
+        for (int i = 0; i < g.size(); ++i)
+            if (i == 0 ? (g[i].isEmpty() || g[i].size() > 3) : g[i].size() != 3)
+                return std::nullopt;
+        intPart.remove(u',');
+    }
+    bool ok = false;
+    double v = (intPart + m.captured(6) + m.captured(7)).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    const QString sign = m.captured(2) + m.captured(4);
+    if (sign == QLatin1String("-") || paren)
+        v = -v;
+    const bool percent = m.capturedLength(8) > 0;
+    const bool currency = m.capturedLength(3) > 0;
+    if (percent)
+        v /= 100;
+    const bool decimals = m.capturedLength(6) > 1;
+    if (currency)
+        out.format = decimals ? QStringLiteral("$#,##0.00_);($#,##0.00)") : QStringLiteral("$#,##0_);($#,##0)");
+    else if (percent)
+        out.format = decimals ? QStringLiteral("0.00%") : QStringLiteral("0%");
+    else if (m.capturedLength(7) > 0)
+        out.format = QStringLiteral("0.00E+00");
+    else if (grouped)
+        out.format = decimals ? QStringLiteral("#,##0.00") : QStringLiteral("#,##0");
+    out.value = v == 0 ? 0.0 : v;
+    return out;
 }
 
 }  // namespace quorix::numfmt

@@ -52,6 +52,16 @@ int builtinFormatIndex(const QString& format);
 // A COLORREF (0x00BBGGRR) of the standard BIFF palette for an index 8..63; 0 otherwise.
 std::uint32_t standardPaletteColor(int index);
 
+// A number typed into a cell, read as Excel reads typed entries (C locale, US dates):
+// "1234.5", "-1e3", "1,234", "12%", "$5.25", "(5)", "1 1/2", "12/27/26", "27-Dec-26",
+// "Dec-26", "27-Dec", "15:30", "3:30 PM", "12/27/26 15:30". format is the format the cell
+// takes when it has none of its own (General), empty for a plain number. nullopt: text.
+struct TypedNumber {
+    double value = 0;
+    QString format;
+};
+std::optional<TypedNumber> parseTypedNumber(const QString& text, const FormatOptions& opt = {});
+
 // Serial date numbers: 1900 system (serial 1 = 1900-01-01, 60 = the fictitious
 // 1900-02-29) or the 1904 system (serial 0 = 1904-01-01).
 QDate serialToDate(double serial, bool date1904 = false);
