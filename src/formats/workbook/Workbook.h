@@ -1,0 +1,327 @@
+#pragma once
+
+#include "formats/workbook/Address.h"
+#include "formats/workbook/Format.h"
+#include "formats/formula/Formula.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace quorix::wb {
+
+using Value = quorix::formula::Value;
+using ErrorCode = quorix::formula::ErrorCode;
+using quorix::formula::Expr;
+
+// A formula cell's expression. Tokens the formula module cannot decode stay in it as they
+// were read and are written back unchanged.
+struct Formula {
+    Expr expr;
+};
+
+struct Cell {
+    Value value;                       // the content, or a formula's last result
+    std::shared_ptr<const Formula> formula;
+    int format = 0;                    // index into the workbook's FormatTable
+    bool isFormula() const { return formula != nullptr; }
+    bool isBlank() const { return !formula && value.isEmpty(); }
+};
+
+struct SheetProtection {
+    bool enabled = false;      // PROTECT: locked cells take no input
+    std::uint16_t passwordHash = 0;
+    bool objects = false;      // OBJPROTECT
+    bool scenarios = false;    // SCENPROTECT
+    bool operator==(const SheetProtection &) const = default;
+};
+
+struct PrintSettings {
+    bool fitToPage = false;    // scale to fitWide x fitTall pages rather than by scale
+    int fitWide = 1, fitTall = 1;
+    int scale = 100;
+    int paperSize = 0;         // 0 = printer default
+    bool landscape = false;
+    bool noColor = false;
+    bool hCenter = false, vCenter = false;
+    double leftMargin = 0.75, rightMargin = 0.75, topMargin = 1.0, bottomMargin = 1.0; // inches
+    double headerMargin = 0.5, footerMargin = 0.5;
+    QString header, footer;
+    bool gridlines = false;    // PRINTGRIDLINES
+    bool headings = false;     // PRINTHEADERS (row and column headings)
+    bool operator==(const PrintSettings &) const = default;
+};
+
+struct ViewSettings {
+    int zoom = 100;            // percent
+    bool gridlines = true;
+    bool headings = true;
+    bool showFormulas = false;
+    bool showZeros = true;
+    CellRef activeCell;
+    QVector<Range> selection = {Range(0, 0, 0, 0)};
+    int topRow = 0, leftCol = 0;
+    bool operator==(const ViewSettings &) const = default;
+};
+
+enum class ObjectType : std::uint8_t { Line = 1, Rectangle = 2, Oval = 3, Arc = 4, Polygon = 9 };
+
+// A drawing object, anchored on cells with offsets in 1/1024 of the column width and 1/256 of
+// the row height, as the file stores them.
+struct DrawingObject {
+    ObjectType type = ObjectType::Rectangle;
+    int id = 0;
+    int col1 = 0, dx1 = 0, row1 = 0, dy1 = 0, col2 = 0, dx2 = 0, row2 = 0, dy2 = 0;
+    ColorIndex lineColor = 8;
+    int lineStyle = 0;         // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none
+    int lineWeight = 0;        // 0 hairline, 1 single, 2 double, 3 triple
+    bool lineAuto = true;
+    ColorIndex fillFg = 9, fillBg = 9;
+    int fillPattern = 1;       // 0 none, 1 solid ...
+    bool fillAuto = true;
+    int lineDirection = 0;     // lines: 0 top-left to bottom-right, 1 top-right to bottom-left, ...
+    int arcQuadrant = 0;
+    QVector<std::pair<int, int>> points; // polygon vertices scaled to 0..16383 of the bounds
+    QString name;
+    bool operator==(const DrawingObject &) const = default;
+};
+
+class Sheet {
+public:
+    explicit Sheet(QString name = QString()) : m_name(std::move(name)) {}
+
+    const QString &name() const { return m_name; }
+    void setName(const QString &n) { m_name = n; }
+
+    // Cells, sparse, ordered by row then column.
+    using CellMap = std::map<std::uint32_t, Cell>;
+    static std::uint32_t key(int r, int c) { return std::uint32_t(r) << 8 | std::uint32_t(c); }
+    static int keyRow(std::uint32_t k) { return int(k >> 8); }
+    static int keyCol(std::uint32_t k) { return int(k & 0xFF); }
+    const CellMap &cells() const { return m_cells; }
+    CellMap &cells() { return m_cells; }
+    const Cell *cell(int r, int c) const;
+    Cell *cell(int r, int c);
+    Cell &ensureCell(int r, int c); // a new cell takes the row or column format
+    void eraseCell(int r, int c) { m_cells.erase(key(r, c)); }
+
+    // The format index a cell shows: its own, else its row's, else its column's, else 0.
+    int formatIndex(int r, int c) const;
+    int rowFormat(int r) const { return m_rowFormats.value(r, -1); }
+    int colFormat(int c) const { return m_colFormats.value(c, -1); }
+    const QMap<int, int> &rowFormats() const { return m_rowFormats; }
+    const QMap<int, int> &colFormats() const { return m_colFormats; }
+    void setRowFormat(int r, int f) { if (f < 0) m_rowFormats.remove(r); else m_rowFormats[r] = f; }
+    void setColFormat(int c, int f) { if (f < 0) m_colFormats.remove(c); else m_colFormats[c] = f; }
+
+    // Column widths in 1/256 of the width of a "0" of the default font; row heights in twips.
+    int defaultColWidthChars = 8;
+    int defaultRowHeight = 255;
+    int colWidth(int c) const;
+    void setColWidth(int c, int width) { m_colWidths[c] = width; }
+    const QMap<int, int> &colWidths() const { return m_colWidths; }
+    int rowHeight(int r) const { return m_rowHeights.value(r, defaultRowHeight); }
+    void setRowHeight(int r, int twips) { m_rowHeights[r] = twips; }
+    const QMap<int, int> &rowHeights() const { return m_rowHeights; }
+    QMap<int, bool> hiddenCols, hiddenRows;
+
+    // Used area: the smallest range holding every cell; nothing for an empty sheet.
+    std::optional<Range> usedRange() const;
+    int lastRow() const; // -1 when empty
+    int lastCol() const;
+    int lastColInRow(int r) const;
+
+    SheetProtection protection;
+    PrintSettings print;
+    ViewSettings view;
+    std::optional<Range> printArea;
+    std::optional<Range> printTitleRows; // whole rows
+    std::optional<Range> printTitleCols; // whole columns
+    QVector<DrawingObject> objects;
+
+    // Row and column operations used by the workbook's structure edits.
+    QMap<int, int> &rowFormatsRef() { return m_rowFormats; }
+    QMap<int, int> &colFormatsRef() { return m_colFormats; }
+    QMap<int, int> &colWidthsRef() { return m_colWidths; }
+    QMap<int, int> &rowHeightsRef() { return m_rowHeights; }
+
+private:
+    QString m_name;
+    CellMap m_cells;
+    QMap<int, int> m_rowFormats, m_colFormats, m_colWidths, m_rowHeights;
+};
+
+// A defined name. A simple reference (one sheet, one range) is held as such; anything else
+// (constants, several areas, references to other files) is held as an expression.
+struct DefinedName {
+    QString name;
+    int scopeSheet = -1;       // -1 for the workbook, else the sheet it is local to
+    int sheet = -1;            // the sheet the range lies on
+    std::optional<Range> range;
+    Expr expr;                 // when range is empty: the name's formula
+    bool hidden = false;
+    // A built-in name other writers leave (Sheet_Title, a print area given as an error, ...),
+    // kept to be written back: its code, else -1. Lookups by name never find these.
+    int builtin = -1;
+};
+
+enum class ChangeKind { Content, Format, Structure, Names, Settings, Everything };
+using ChangeCallback = std::function<void(ChangeKind kind, int sheet, const Range &range)>;
+
+// Optional parts of a font: what is set is changed, the rest of each cell's font kept.
+struct FontChange {
+    std::optional<QString> name{};
+    std::optional<int> heightTwips{};
+    std::optional<bool> bold{}, italic{}, strikeout{}, outline{}, shadow{};
+    std::optional<int> underline{};
+    std::optional<ColorRef> color{};       // an RGB colour; stored through the palette
+    std::optional<ColorIndex> colorIndex{};
+};
+
+struct AlignmentChange {
+    std::optional<HAlign> horizontal{};
+    std::optional<VAlign> vertical{};
+    std::optional<bool> wrap{};
+    std::optional<int> orientation{};
+};
+
+// Border of a range: the outline goes round the whole range, left/right/top/bottom go on every
+// cell's sides (inside lines included). A style of -1 leaves that side unchanged.
+struct BorderChange {
+    int outline = -1, left = -1, right = -1, top = -1, bottom = -1;
+    std::optional<ColorIndex> outlineColor, leftColor, rightColor, topColor, bottomColor;
+};
+
+enum class ClearWhat { All, Formats, Contents };
+enum class ShiftKind { Block = 1, ShiftRight = 2 /* delete: shift left */, Rows = 3, Columns = 4 };
+// Block insert shifts the cells below down (delete: up); ShiftRight the cells to the right.
+
+// What sorting puts where for mixed kinds: numbers, then texts (without regard to case), then
+// Booleans, then errors; blanks always last, also when descending.
+
+class Workbook {
+public:
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    // An empty workbook with one sheet "Sheet1".
+    void reset();
+
+    // Sheets.
+    int sheetCount() const { return int(m_sheets.size()); }
+    Sheet &sheet(int i) { return *m_sheets[i]; }
+    const Sheet &sheet(int i) const { return *m_sheets[i]; }
+    int sheetIndex(const QString &name) const; // without regard to case; -1
+    Sheet &addSheet(const QString &name);      // appended
+    Sheet &insertSheet(int index, const QString &name);
+    bool removeSheet(int index);               // never the last one
+    QString nextSheetName() const;             // "SheetN" not yet used
+    int activeSheet = 0;
+
+    FormatTable &formats() { return m_formats; }
+    const FormatTable &formats() const { return m_formats; }
+    Palette &palette() { return m_palette; }
+    const Palette &palette() const { return m_palette; }
+    // The palette index that stands for an RGB colour: an entry holding it, else an entry no
+    // format, font or object uses, set to that colour; else the nearest entry.
+    ColorIndex colorIndexFor(ColorRef c);
+    bool date1904 = false;
+
+    // Defined names; lookups ignore case.
+    const QVector<DefinedName> &names() const { return m_names; }
+    QVector<DefinedName> &namesRef() { return m_names; }
+    const DefinedName *findName(const QString &name, int scopeSheet = -1) const;
+    void setName(const QString &name, int sheet, const Range &range);
+    bool removeName(const QString &name);
+    static bool isValidName(const QString &name);
+
+    // Cell content.
+    const Cell *cell(int sheet, int r, int c) const;
+    Value value(int sheet, int r, int c) const;
+    void setValue(int sheet, int r, int c, const Value &v);
+    void setNumber(int sheet, int r, int c, double d) { setValue(sheet, r, c, Value::number(d)); }
+    void setText(int sheet, int r, int c, const QString &s) { setValue(sheet, r, c, Value::text(s)); }
+    // Parses the formula text (without "="); false and *error when it does not parse.
+    bool setFormula(int sheet, int r, int c, const QString &text, QString *error = nullptr);
+    // Puts a parsed or decoded formula and its last result.
+    void setFormulaExpr(int sheet, int r, int c, Expr expr, const Value &cached);
+    // What a user types: "=..." a formula, a number in the C locale, TRUE/FALSE, an error
+    // text, else text; the empty text clears the content.
+    bool setEntry(int sheet, int r, int c, const QString &entry, QString *error = nullptr);
+    QString formulaText(int sheet, int r, int c) const; // "=SUM(A1:A3)", a constant as typed, "" if empty
+    QString shownText(int sheet, int r, int c) const;    // formatted as the cell's number format
+    const CellFormat &format(int sheet, int r, int c) const;
+
+    // Formats of a range. A range of whole rows, whole columns or the whole sheet is stored as
+    // row or column formats (plus the cells that already exist), never cell by cell.
+    void applyFormat(int sheet, const Range &range, const std::function<void(CellFormat &)> &edit);
+    void setFont(int sheet, const Range &range, const FontChange &change);
+    void setNumberFormat(int sheet, const Range &range, const QString &format);
+    void setAlignment(int sheet, const Range &range, const AlignmentChange &change);
+    void setBorder(int sheet, const Range &range, const BorderChange &change);
+    // Pattern of each cell; a colour given as -1 is kept.
+    void setPattern(int sheet, const Range &range, int pattern, int fg, int bg);
+    // Fill colour as a swatch sets it: pattern 0 becomes solid, background kept.
+    void setFillColor(int sheet, const Range &range, ColorIndex color);
+    void setProtection(int sheet, const Range &range, std::optional<bool> locked,
+                       std::optional<bool> hidden);
+    void setColumnWidth(int sheet, int c1, int c2, int width);
+    void setRowHeight(int sheet, int r1, int r2, int twips);
+
+    // Structure edits; formulas and names that refer to moved cells follow them, references to
+    // deleted cells become #REF!.
+    void clear(int sheet, const Range &range, ClearWhat what);
+    // Insert refuses (false, nothing changed) when cells with content would be pushed off the
+    // sheet.
+    bool insertCells(int sheet, const Range &range, ShiftKind kind);
+    bool deleteCells(int sheet, const Range &range, ShiftKind kind);
+    // Sorts the rows of the range (byRows) or its columns by up to three keys: 1 is the
+    // range's first column (or row), 2 its second...; a negative key sorts descending, 0 is no
+    // key. Order of kinds: numbers, texts (without regard to case), Booleans, errors; blank
+    // keys always last. Equal rows keep their order. Formulas move like a copy.
+    void sort(int sheet, const Range &range, bool byRows, int key1, int key2 = 0, int key3 = 0);
+    // Copy the range's first column to its other columns (right) or first row down; relative
+    // references move with the copy.
+    void copyRight(int sheet, const Range &range);
+    void copyDown(int sheet, const Range &range);
+
+    // Recalculation of every formula in dependency order.
+    void recalc();
+    bool autoRecalc = true;
+
+    // Change notification: one callback for every content, format and structure change.
+    void setChangedCallback(ChangeCallback cb) { m_changed = std::move(cb); }
+    void notify(ChangeKind kind, int sheet, const Range &range) const;
+    // Batch several edits into one notification.
+    void beginUpdate();
+    void endUpdate();
+
+private:
+    void copyCell(int sheet, int fromR, int fromC, int toR, int toC);
+    bool moveCells(int sheet, const Range &range, ShiftKind kind, bool insert);
+    void afterContentChange(int sheet, const Range &range);
+
+    std::vector<std::unique_ptr<Sheet>> m_sheets;
+    FormatTable m_formats;
+    Palette m_palette;
+    QVector<DefinedName> m_names;
+    ChangeCallback m_changed;
+    int m_updateDepth = 0;
+    mutable bool m_pending = false;
+    mutable ChangeKind m_pendingKind = ChangeKind::Content;
+};
+
+// A name as an expression: its range as an absolute reference, else its formula.
+Expr nameToExpr(const Workbook &book, const DefinedName &name);
+
+} // namespace quorix::wb
