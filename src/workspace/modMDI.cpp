@@ -89,11 +89,14 @@ void ShowHelperScreen(frmMDI *)
 
 frmMDI *Workspace()
 {
-    return g_workspace;
+    return g_workspace && !g_workspace->unloaded() ? g_workspace.data() : nullptr;
 }
 
 void ShowWorkspace()
 {
+    // A workspace that has closed (and waits to be destroyed) is never shown again.
+    if (g_workspace && g_workspace->unloaded())
+        g_workspace = nullptr;
     if (g_workspace) {
         g_workspace->show();
         g_workspace->raise();

@@ -23,7 +23,7 @@ private slots:
     void unreadableFolder();
     void sortIsByCharacterCode();
     void browserWindow();
-    void headingDoubleClickTogglesOnce();
+    void doubleClicks();
     void openHandsTheRealPathOn();
     void formsOpenAsSpreadsheet();
 };
@@ -228,7 +228,7 @@ void TestBrowser::browserWindow()
     QVERIFY(UserStore::SectionExists(QStringLiteral("QUORIX"), QStringLiteral("MasterLettersWindow")));
 }
 
-void TestBrowser::headingDoubleClickTogglesOnce()
+void TestBrowser::doubleClicks()
 {
     Sandbox sb;
     QVERIFY(StartProgram(sb));
@@ -245,6 +245,16 @@ void TestBrowser::headingDoubleClickTogglesOnce()
     QTest::mouseDClick(b->Outline1->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(offer->isExpanded(), !was);
     QVERIFY(!b->cmdOpen->isEnabled());
+    // On a document row a double click opens the master, once.
+    QTreeWidgetItem *memo = FindRow(b, QStringLiteral("Memo"));
+    b->Outline1->scrollToItem(memo);
+    const QPoint m = b->Outline1->visualItemRect(memo).center();
+    QStringList opened;
+    SetMasterOpenerForTesting([&](const QString &p) { opened << p; });
+    QTest::mouseClick(b->Outline1->viewport(), Qt::LeftButton, {}, m);
+    QTest::mouseDClick(b->Outline1->viewport(), Qt::LeftButton, {}, m);
+    SetMasterOpenerForTesting({});
+    QCOMPARE(opened, QStringList{Fixture() + QStringLiteral("/Masters/Letters/Marketing-Sales/beta/Memo.rtf")});
 }
 
 void TestBrowser::openHandsTheRealPathOn()
