@@ -150,7 +150,11 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
     m_ownMenus = {mnuFile, MasterLettersMenu, LettersHelpMenu, FileMenu, MasterFormsMenu, EditMenu,
                   FormatMenu, mnuObject, ViewMenu, WindowMenu, FormsHelpMenu};
 
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { refreshMenus(); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sw) {
+        if (sw && sw == m_pending)
+            m_pending = nullptr;
+        refreshMenus();
+    });
 
     // Clicks on the workspace's bars and background close an open help window.
     for (QWidget *w : {picToolbar, Panel3D1, Panel3D3, Panel3D5, m_mdi->viewport()})
@@ -284,18 +288,16 @@ QMdiSubWindow *frmMDI::addDocumentWindow(QWidget *w)
     connect(sw, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { refreshMenus(); }, Qt::QueuedConnection); });
     sw->show();
     m_mdi->setActiveSubWindow(sw);
-    // A disabled workspace (the masters browser is open) cannot activate a child; the new
-    // window is made current now and activated when the workspace is enabled again.
-    m_pending = sw;
+    // A disabled workspace (the masters browser is open) may not activate a child: the new
+    // window then counts as the current one and is activated when the workspace is enabled.
+    m_pending = m_mdi->currentSubWindow() == sw ? nullptr : sw;
     refreshMenus();
     return sw;
 }
 
 QWidget *frmMDI::currentDocument() const
 {
-    QMdiSubWindow *sw = m_mdi->currentSubWindow();
-    if (m_pending && (!sw || !isEnabled()))
-        sw = m_pending;
+    QMdiSubWindow *sw = m_pending ? m_pending.data() : m_mdi->currentSubWindow();
     if (auto *d = dynamic_cast<DocSubWindow *>(sw))
         return d->doc;
     return sw ? sw->widget() : nullptr;

@@ -79,8 +79,9 @@ void InitFormsWorkspace(frmMDI *w, const QString &commandLine)
         FormOpenProc(commandLine);
 }
 
-// The opening helper screen, shown at the end of the load when UseMDIHelp is set. It comes
-// with the helper screen itself; until then the load goes on without it.
+// The opening helper screen, shown modally (with the default mouse pointer) at the end of the
+// load when UseMDIHelp is set. It comes with the helper screen itself; until then the load goes
+// on without it.
 void ShowHelperScreen(frmMDI *)
 {
 }
@@ -213,10 +214,8 @@ void LoadWorkspace(frmMDI *w)
         FileOpenProc(commandLine);
     Starting = false;
 
-    if (UseMDIHelp) {
-        QApplication::restoreOverrideCursor();
+    if (UseMDIHelp)
         ShowHelperScreen(w);
-    }
     w->refreshMenus();
 }
 
