@@ -44,6 +44,7 @@ private slots:
     void tokenBytes();
     void tokenRoundTrip_data();
     void tokenRoundTrip();
+    void everyFunctionRoundTrips();
     void sharedFormulaOffsets();
     void unknownTokensStayOpaque();
     void opaqueReferencesFollowChanges();
@@ -198,6 +199,8 @@ void TestFormula::evaluate_data()
     QTest::newRow("near-zero difference") << "=0.1+0.2-0.3" << "0";
     QTest::newRow("concat number") << "=\"x\"&1/4&TRUE" << "\"x0.25TRUE\"";
     QTest::newRow("concat long number") << "=\"\"&1/3" << "\"0.333333333333333\"";
+    QTest::newRow("concat small number") << "=\"\"&0.000001&\" \"&1E-10" << "\"0.000001 1E-10\"";
+    QTest::newRow("concat big numbers") << "=\"\"&1E+20&\" \"&1234567890123456" << "\"1E+20 1.23456789012346E+15\"";
     QTest::newRow("concatenate") << "=CONCATENATE(B1,\"-\",B2)" << "\"abc-2.5\"";
     QTest::newRow("percent") << "=50%*B2" << "1.25";
     QTest::newRow("unary minus before power") << "=-2^2" << "4";
@@ -367,6 +370,43 @@ void TestFormula::tokenRoundTrip()
             QCOMPARE(encodeBiff5(dec.expr, host, host, book, mode).rpn, enc.rpn);
         }
     }
+}
+
+void TestFormula::everyFunctionRoundTrips()
+{
+    // Each function of the table with its fewest and its most arguments (up to 4):
+    // text -> tokens -> text, and the token is tFunc exactly when the count is fixed.
+    TestBook book;
+    int checked = 0;
+    for (int index = 0; index < 400; ++index) {
+        const FunctionInfo* f = functionByIndex(index);
+        if (!f)
+            continue;
+        QCOMPARE(functionByName(QString::fromLatin1(f->name).toLower()), f);
+        for (int argc : {f->minArgs, std::min(f->maxArgs, std::max(f->minArgs, 4))}) {
+            QStringList args;
+            for (int i = 0; i < argc; ++i)
+                args << QStringLiteral("A%1").arg(i + 1);
+            const QString text = QStringLiteral("%1(%2)").arg(QLatin1String(f->name), args.join(u','));
+            ParseResult p = parseFormula(text);
+            QVERIFY2(p.ok(), qPrintable(text + QStringLiteral(": ") + p.error));
+            EncodeResult enc = encodeBiff5(p.expr, 10, 10, book);
+            QVERIFY2(enc.ok(), qPrintable(text));
+            // The function token ends the array unless SUM's tAttrSum stands in for it.
+            const QByteArray& b = enc.rpn;
+            if (!(index == 4 && argc == 1)) {
+                const bool fixed = f->minArgs == f->maxArgs;
+                const int at = b.size() - (fixed ? 3 : 4);
+                QCOMPARE(int(quint8(b.at(at)) & 0x1F), fixed ? 0x01 : 0x02);
+                QCOMPARE(int(quint8(b.at(b.size() - 2)) | (quint8(b.at(b.size() - 1)) << 8)), index);
+            }
+            DecodeResult dec = decodeBiff5(b, 10, 10, book);
+            QVERIFY2(dec.ok(), qPrintable(text));
+            QCOMPARE(formulaToText(dec.expr), text);
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 400);
 }
 
 void TestFormula::sharedFormulaOffsets()

@@ -43,7 +43,7 @@ constexpr int kEvaluated[] = {
     35,  36,  37,  38,  39,  46,  48,  56,  57,  59,  63,  64,  65,  66,  67,  68,  69,
     70,  71,  72,  73,  74,  76,  77,  82,  86,  97,  98,  99,  100, 101, 102, 105, 109,
     111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 124, 126, 127, 128, 129, 130,
-    131, 162, 169, 183, 184, 190, 193, 194, 197, 198, 212, 213, 221, 227, 228, 229, 230,
+    131, 140, 141, 162, 169, 183, 184, 190, 193, 194, 197, 198, 212, 213, 221, 227, 228, 229, 230,
     231, 279, 285, 288, 298, 321, 336, 337, 342, 343, 345, 346, 347,
 };
 
@@ -1399,6 +1399,16 @@ private:
             if (t == 2) return N((wd + 5) % 7 + 1);
             if (t == 3) return N((wd + 5) % 7);
             return V(Value::error(ErrorCode::Num));
+        }
+        case 140: case 141: {  // DATEVALUE, TIMEVALUE
+            QString t;
+            if (!argText(e, 0, t, err)) return V(err);
+            numfmt::FormatOptions opt;
+            opt.date1904 = ctx.date1904();
+            auto typed = numfmt::parseTypedNumber(t, opt);
+            if (!typed || !numfmt::isDateFormat(typed->format)) return V(Value::error(ErrorCode::Value));
+            const double whole = std::floor(typed->value);
+            return N(e.func == 140 ? whole : typed->value - whole);
         }
         case 71: case 72: case 73: {
             if (!one(x)) return V(err);

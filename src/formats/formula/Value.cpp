@@ -2,6 +2,7 @@
 #include "formats/formula/FormulaInternal.h"
 #include "formats/numfmt/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -416,8 +417,28 @@ QString numberToText(double d)
 {
     if (d == 0)
         return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15G", d);
+    char buf[400];
+    const double a = std::fabs(d);
+    if (a >= 1e-9 && a < 1e15) {
+        // Plain decimals with 15 significant digits: 0.00000015, 123456789012345.
+        const int mag = int(std::floor(std::log10(a)));
+        const int decimals = std::clamp(14 - mag, 0, 30);
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
+        QString s = QString::fromLatin1(buf);
+        if (s.contains(u'.')) {
+            while (s.endsWith(u'0'))
+                s.chop(1);
+            if (s.endsWith(u'.'))
+                s.chop(1);
+        }
+        // Rounding may have carried into a 16th digit (999999999999999.9).
+        if (QStringView(s).count(u'.') == 0 && s.size() - (d < 0 ? 1 : 0) > 15)
+            std::snprintf(buf, sizeof buf, "%.15G", d);
+        else
+            return s;
+    } else {
+        std::snprintf(buf, sizeof buf, "%.15G", d);
+    }
     QString s = QString::fromLatin1(buf);
     int e = s.indexOf(u'E');
     if (e >= 0) {
