@@ -239,6 +239,7 @@ void TestFormula::evaluate_data()
     QTest::newRow("isblank") << "=ISBLANK(A4)" << "TRUE";
     QTest::newRow("iserror") << "=ISERROR(C1)" << "TRUE";
     QTest::newRow("implicit intersection") << "=B1:B3" << "\"abc\"";
+    QTest::newRow("intersection on another sheet") << "='Sheet 2'!A1:A3" << "100";
     QTest::newRow("area outside host row") << "=C5:D5" << "#VALUE!";
     QTest::newRow("row column") << "=ROW()*10+COLUMN(C5)" << "13";
     QTest::newRow("pmt") << "=ROUND(PMT(0.01,12,1000),6)" << "-88.848789";
@@ -318,6 +319,10 @@ void TestFormula::tokenBytes_data()
     QTest::newRow("3d ref") << "='Sheet 2'!A1" << QByteArray("5A FE FF 00 00 00 00 00 00 00 00 01 00 01 00 00 C0 00");
     QTest::newRow("name") << "=Qty" << QByteArray("43 01 00 00 00 00 00 00 00 00 00 00 00 00 00");
     QTest::newRow("ref error") << "=#REF!" << QByteArray("1C 17");
+    QTest::newRow("index keeps its reference") << "=INDEX(A1:B2,1)"
+                                                << QByteArray("25 00 C0 01 C0 00 01 1E 01 00 42 02 1D 00");
+    QTest::newRow("choose passes values") << "=CHOOSE(1,A1)"
+                                          << QByteArray("1E 01 00 19 04 01 00 04 00 0C 00 44 00 C0 00 19 08 03 00 42 02 64 00");
 }
 
 void TestFormula::tokenBytes()

@@ -221,8 +221,9 @@ private:
             fcls = 'V';
         auto paramClass = [&](size_t i) {
             char p = argClass(f, i);
-            if (p == 'R' && fcls == 'V' && f->returnClass == 'R')
-                p = 'V';  // IF and CHOOSE in a value: their reference arguments are values
+            // IF and CHOOSE pass an argument through: in a value, those are values.
+            if (p == 'R' && fcls == 'V' && (f->index == 1 || f->index == 100) && i > 0)
+                p = 'V';
             return p;
         };
         auto funcToken = [&]() {

@@ -158,11 +158,10 @@ private:
         if (o.r1 == o.r2 && o.c1 == o.c2)
             return ctx.cellValue(o.sheet1, o.r1, o.c1);
         // Implicit intersection with the host cell's row or column.
-        if (o.c1 == o.c2 && ctx.hostRow() >= o.r1 && ctx.hostRow() <= o.r2 &&
-            (o.sheet1 == ctx.hostSheet()))
+        // (also into another sheet: the host's row or column there)
+        if (o.c1 == o.c2 && ctx.hostRow() >= o.r1 && ctx.hostRow() <= o.r2)
             return ctx.cellValue(o.sheet1, ctx.hostRow(), o.c1);
-        if (o.r1 == o.r2 && ctx.hostCol() >= o.c1 && ctx.hostCol() <= o.c2 &&
-            (o.sheet1 == ctx.hostSheet()))
+        if (o.r1 == o.r2 && ctx.hostCol() >= o.c1 && ctx.hostCol() <= o.c2)
             return ctx.cellValue(o.sheet1, o.r1, ctx.hostCol());
         return Value::error(ErrorCode::Value);
     }
