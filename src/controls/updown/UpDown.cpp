@@ -120,15 +120,16 @@ void UpDown::setBuddy(QLineEdit *box)
 
 void UpDown::syncBuddy()
 {
-    if (m_buddy)
-        m_buddy->setText(QString::number(m_value));
+    if (QLineEdit *box = buddy())
+        box->setText(QString::number(m_value));
 }
 
 void UpDown::press(int direction)
 {
     if (!isEnabled())
         return;
-    const long long from = m_buddy ? leadingNumber(m_buddy->text()) : m_value;
+    QLineEdit *box = buddy();
+    const long long from = box ? leadingNumber(box->text()) : m_value;
     const long long to = std::clamp<long long>(from + static_cast<long long>(direction) * m_increment, m_min, m_max);
     // Every press is a change, also one that the range keeps where it was.
     assign(static_cast<int>(to), true, true);

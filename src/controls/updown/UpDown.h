@@ -34,7 +34,7 @@ public:
 
     // The box the spinner is attached to; it shows the value.
     void setBuddy(QLineEdit *box);
-    QLineEdit *buddy() const { return m_buddy; }
+    QLineEdit *buddy() const { return qobject_cast<QLineEdit *>(m_buddy.data()); }
 
     // One press of the upper or lower arrow.
     void stepUp();
@@ -58,7 +58,7 @@ private:
     void assign(int v, bool raise, bool showInBuddy);
     void syncBuddy();
     int m_min = 0, m_max = 10, m_value = 0, m_increment = 1;
-    QPointer<QLineEdit> m_buddy;
+    QPointer<QObject> m_buddy; // compared while the box may be going away
     QToolButton *m_up = nullptr;
     QToolButton *m_down = nullptr;
 };
