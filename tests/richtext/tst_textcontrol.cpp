@@ -68,6 +68,8 @@ bool rtfAvailable()
     return letter::readRtf(QByteArrayLiteral("{\\rtf1\\ansi x}"), d).ok;
 }
 
+int tw(double units) { return int(std::lround(units * 15)); }
+
 int pdfPageCount(const QByteArray &pdf)
 {
     static const QRegularExpression re(QStringLiteral("/Type\\s*/Page(?!s)"));
@@ -113,6 +115,7 @@ private slots:
     void undoRedoAndClipboard();
     void findAndReplace();
     void paragraphMembers();
+    void tabStopsStayWhereTheTextLands();
     void frameStyleWords_data();
     void frameStyleWords();
     void barsFollowTheActiveControl();
@@ -848,13 +851,14 @@ void TestTextControl::paragraphMembers()
     c.setIndentL(720);
     c.setIndentFL(-360);
     c.setSpaceAfter(120);
-    c.setTabs({{1440, QTextOption::LeftTab}, {720, QTextOption::RightTab}});
+    c.setTabs({{1440, QTextOption::LeftTab}, {1080, QTextOption::RightTab}, {360, QTextOption::LeftTab}});
     QCOMPARE(c.Alignment(), 2);
     QCOMPARE(c.IndentL(), 720);
     QCOMPARE(c.IndentFL(), -360);
     QCOMPARE(c.SpaceAfter(), 120);
     QCOMPARE(c.Tabs().size(), 2);
-    QCOMPARE(c.Tabs().first().position, 720); // kept in order
+    QCOMPARE(c.Tabs().first().position, 1080); // kept in order; none left of the indent
+
     c.setSelStart(0);
     c.setSelLength(-1);
     QCOMPARE(c.Alignment(), -1);
@@ -876,6 +880,26 @@ void TestTextControl::paragraphMembers()
     c.setSelLength(-1);
     QCOMPARE(c.FrameDistance(), -1);
     c.grab(); // frames are painted without trouble
+}
+
+void TestTextControl::tabStopsStayWhereTheTextLands()
+{
+    // A tab stop is where the text lands, counted from the text area's edge, and stays there
+    // when the indent moves.
+    TextControl c;
+    c.setText(QStringLiteral("a\tb"));
+    c.setIndentL(720);
+    c.setTabs({{2160, QTextOption::LeftTab}});
+    auto xOfB = [&] {
+        const QTextBlock b = c.document()->begin();
+        return tw(b.layout()->lineAt(0).cursorToX(2));
+    };
+    QCOMPARE(xOfB(), 2160);
+    c.setIndentL(1440);
+    QCOMPARE(c.Tabs().value(0).position, 2160);
+    QCOMPARE(xOfB(), 2160);
+    c.setIndentL(2880); // past the stop: it goes
+    QVERIFY(c.Tabs().isEmpty());
 }
 
 void TestTextControl::frameStyleWords_data()

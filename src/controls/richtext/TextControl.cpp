@@ -162,9 +162,13 @@ void TextControl::setLetter(letter::LetterDoc &&d)
 {
     if (doc())
         doc()->disconnect(this);
+    const QFont font = doc() ? doc()->defaultFont() : QFont();
     m_letter = std::move(d);
     if (!m_letter.doc)
         m_letter.clear();
+    // A letter that names no default font gets the control's (Times New Roman 12 pt).
+    if (doc()->defaultFont() == QFont())
+        doc()->setDefaultFont(font);
     adoptDocument(doc());
     emit Change();
     emit viewChanged();
@@ -1505,7 +1509,21 @@ int TextControl::IndentL() const
 }
 void TextControl::setIndentL(int t)
 {
-    mergeBlockFormat([&](QTextBlockFormat &f) { f.setLeftMargin(twipsToUnits(std::clamp(t, 0, 31680))); });
+    mergeBlockFormat([&](QTextBlockFormat &f) {
+        // The tab stops stay where they are on the ruler.
+        const double left = twipsToUnits(std::clamp(t, 0, 31680));
+        const double delta = f.leftMargin() - left;
+        if (delta != 0 && !f.tabPositions().isEmpty()) {
+            QList<QTextOption::Tab> tabs;
+            for (QTextOption::Tab tab : f.tabPositions()) {
+                tab.position += delta;
+                if (tab.position > 0)
+                    tabs.append(tab);
+            }
+            f.setTabPositions(tabs);
+        }
+        f.setLeftMargin(left);
+    });
 }
 int TextControl::IndentR() const
 {
@@ -1556,21 +1574,32 @@ void TextControl::setLineSpacing(int percent)
     });
 }
 
+// Qt measures a paragraph's tab stops from the start of each line, that is from the left indent
+// (and, on the first line, the first-line indent too); word processors and the ruler measure
+// them from the text area's left edge. The members convert with the left indent, which is exact
+// for every line of paragraphs without a first-line indent.
 QList<TabStop> TextControl::Tabs() const
 {
+    const QTextBlockFormat bf = m_cursor.blockFormat();
     QList<TabStop> out;
-    for (const QTextOption::Tab &t : m_cursor.blockFormat().tabPositions())
-        out.append(TabStop{tw(t.position), t.type});
+    for (const QTextOption::Tab &t : bf.tabPositions())
+        out.append(TabStop{tw(t.position + bf.leftMargin()), t.type});
     return out;
 }
 
 void TextControl::setTabs(const QList<TabStop> &tabs)
 {
-    QList<QTextOption::Tab> list;
-    for (const TabStop &t : tabs)
-        list.append(QTextOption::Tab(twipsToUnits(std::clamp(t.position, 0, 31680)), t.type));
-    std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.position < b.position; });
-    mergeBlockFormat([&](QTextBlockFormat &f) { f.setTabPositions(list); });
+    QList<TabStop> sorted = tabs;
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.position < b.position; });
+    mergeBlockFormat([&](QTextBlockFormat &f) {
+        QList<QTextOption::Tab> list;
+        for (const TabStop &t : sorted) {
+            const double rel = twipsToUnits(std::clamp(t.position, 0, 31680)) - f.leftMargin();
+            if (rel > 0)
+                list.append(QTextOption::Tab(rel, t.type));
+        }
+        f.setTabPositions(list);
+    });
 }
 
 int TextControl::ListStyle() const
@@ -1892,7 +1921,11 @@ QMimeData *TextControl::mimeFromSelection() const
     }
     letter::WriteOptions wo;
     wo.withPage = false;
-    m->setData(QStringLiteral("text/rtf"), letter::writeRtf(part, wo));
+    // Offered only when it reads back to the same text, so no program ever pastes less.
+    const QByteArray rtf = letter::writeRtf(part, wo);
+    letter::LetterDoc check;
+    if (letter::readRtf(rtf, check).ok && check.doc->toPlainText() == part.doc->toPlainText())
+        m->setData(QStringLiteral("text/rtf"), rtf);
     return m;
 }
 
@@ -2133,9 +2166,6 @@ bool TextControl::loadBytes(const QByteArray &bytes, int format, const QString &
         loaded.page = m_letter.page;
     else
         loaded.page = loaded.page.validated();
-    const QFont font = doc()->defaultFont();
-    if (loaded.doc->defaultFont() == QFont())
-        loaded.doc->setDefaultFont(font);
     setLetter(std::move(loaded));
     return true;
 }

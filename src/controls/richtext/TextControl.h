@@ -46,8 +46,6 @@ class QDialog;
 
 namespace richtext {
 
-class FindReplaceDialog;
-
 // A tab stop as the ruler and the paragraph members see it.
 struct TabStop
 {
@@ -197,7 +195,9 @@ public:
     void setSpaceAfter(int twips);
     int LineSpacing() const;                    // percent of single spacing; -1 when they differ
     void setLineSpacing(int percent);
-    // Tab stops of the caret's paragraph (setting applies to every selected paragraph).
+    // Tab stops of the caret's paragraph, from the text area's left edge (setting applies to
+    // every selected paragraph; changing the left indent keeps them in place). In the document
+    // they are Qt tab positions, which count from the paragraph's left indent.
     QList<TabStop> Tabs() const;
     void setTabs(const QList<TabStop> &tabs);
     // Lists: 0 none, 1 bullets, 2 numbers (the caret's paragraph).
