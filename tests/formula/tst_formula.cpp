@@ -243,6 +243,12 @@ void TestFormula::evaluate_data()
     QTest::newRow("area outside host row") << "=C5:D5" << "#VALUE!";
     QTest::newRow("row column") << "=ROW()*10+COLUMN(C5)" << "13";
     QTest::newRow("pmt") << "=ROUND(PMT(0.01,12,1000),6)" << "-88.848789";
+    QTest::newRow("large past the end") << "=LARGE(A1:A2,3)" << "#NUM!";
+    QTest::newRow("rank of a missing number") << "=RANK(6,A1:A2)" << "#N/A";
+    QTest::newRow("offset off the sheet") << "=OFFSET(A1,-1,0)" << "#REF!";
+    QTest::newRow("address with sheet") << "=ADDRESS(2,3,2,TRUE,\"Sheet 2\")" << "\"'Sheet 2'!C$2\"";
+    QTest::newRow("address r1c1") << "=ADDRESS(2,3,4,FALSE)" << "\"R[2]C[3]\"";
+    QTest::newRow("indirect name") << "=INDIRECT(\"Qty\")*2" << "5";
     QTest::newRow("fixed") << "=FIXED(1234.567,1)" << "\"1,234.6\"";
     QTest::newRow("dollar") << "=DOLLAR(-1234.567)" << "\"($1,234.57)\"";
 }
@@ -463,7 +469,7 @@ void TestFormula::unknownTokensStayOpaque()
         QVERIFY(e.ok());
         QCOMPARE(e.rpn, rpn);
     }
-    ParseResult known = parseFormula("=NPER(0.1,-100,1000)");
+    ParseResult known = parseFormula("=SUBTOTAL(9,A1:A3)");
     QVERIFY(known.ok());
     QVERIFY(!canEvaluate(known.expr));
 }

@@ -45,6 +45,9 @@ constexpr int kEvaluated[] = {
     111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 124, 126, 127, 128, 129, 130,
     131, 140, 141, 162, 169, 183, 184, 190, 193, 194, 197, 198, 212, 213, 221, 227, 228, 229, 230,
     231, 279, 285, 288, 298, 321, 336, 337, 342, 343, 345, 346, 347,
+    // lookup, ranking, dates and finance
+    28,  58,  60,  75,  78,  142, 143, 144, 148, 167, 168, 216, 219, 220, 269, 276, 299,
+    318, 319, 320, 325, 326,
 };
 
 }  // namespace
@@ -944,6 +947,96 @@ private:
         return o;
     }
 
+    // LOOKUP(value, vector, [result]): the last entry not above the value, sorted.
+    Value lookupVector(const Expr& call)
+    {
+        Value key = value(call.args[0]);
+        if (key.isError())
+            return key;
+        Operand vec = eval(call.args[1]);
+        if (!vec.isRef)
+            return vec.v.isError() ? vec.v : Value::error(ErrorCode::NA);
+        const int rows = vec.r2 - vec.r1 + 1, cols = vec.c2 - vec.c1 + 1;
+        Operand res = vec;
+        bool vertical = cols == 1 || (rows >= cols && rows > 1);
+        if (call.args.size() > 2) {
+            res = eval(call.args[2]);
+            if (!res.isRef)
+                return res.v.isError() ? res.v : Value::error(ErrorCode::NA);
+            if (rows > 1 && cols > 1)
+                vertical = rows >= cols;
+        } else if (rows > 1 && cols > 1) {
+            // The array form: search the first column (or row), answer from the last.
+            if (vertical) {
+                res.c1 = res.c2 = vec.c2;
+                vec.c2 = vec.c1;
+            } else {
+                res.r1 = res.r2 = vec.r2;
+                vec.r2 = vec.r1;
+            }
+        }
+        const int len = vertical ? vec.r2 - vec.r1 + 1 : vec.c2 - vec.c1 + 1;
+        auto at = [&](int i) {
+            return vertical ? ctx.cellValue(vec.sheet1, vec.r1 + i, vec.c1)
+                            : ctx.cellValue(vec.sheet1, vec.r1, vec.c1 + i);
+        };
+        const int i = lookupIndex(key, len, at, 1);
+        if (i < 0)
+            return Value::error(ErrorCode::NA);
+        const bool resVertical = res.c1 == res.c2 && res.r2 > res.r1 ? true : (res.r1 == res.r2 ? false : vertical);
+        const int rr = resVertical ? res.r1 + i : res.r1, rc = resVertical ? res.c1 : res.c1 + i;
+        if (rr >= kMaxRows || rc >= kMaxCols)
+            return Value::error(ErrorCode::Ref);
+        return ctx.cellValue(res.sheet1, rr, rc);
+    }
+
+    Operand offset(const Expr& call)
+    {
+        Operand base = eval(call.args[0]);
+        if (!base.isRef)
+            return Operand::val(base.v.isError() ? base.v : Value::error(ErrorCode::Value));
+        Value err;
+        double dr, dc, h, w;
+        if (!argNum(call, 1, dr, err) || !argNum(call, 2, dc, err) ||
+            !argNum(call, 3, h, err, base.r2 - base.r1 + 1) || !argNum(call, 4, w, err, base.c2 - base.c1 + 1))
+            return Operand::val(err);
+        const int hi = clampInt(h), wi = clampInt(w);
+        if (hi < 1 || wi < 1)
+            return Operand::val(Value::error(ErrorCode::Ref));
+        Operand o = base;
+        const long long r1 = (long long)base.r1 + clampInt(dr), c1 = (long long)base.c1 + clampInt(dc);
+        const long long r2 = r1 + hi - 1, c2 = c1 + wi - 1;
+        if (r1 < 0 || c1 < 0 || r2 >= kMaxRows || c2 >= kMaxCols)
+            return Operand::val(Value::error(ErrorCode::Ref));
+        o.r1 = int(r1);
+        o.c1 = int(c1);
+        o.r2 = int(r2);
+        o.c2 = int(c2);
+        return o;
+    }
+
+    Operand indirect(const Expr& call)
+    {
+        Value t = text(call.args[0]);
+        if (t.isError())
+            return Operand::val(t);
+        if (call.args.size() > 1 && call.args[1].kind != Expr::Kind::Missing) {
+            Value a1 = toBool(value(call.args[1]));
+            if (a1.isError())
+                return Operand::val(a1);
+            if (!a1.toBool())
+                return Operand::val(Value::error(ErrorCode::Ref));  // R1C1 texts are not read
+        }
+        if (auto r = parseReference(t.toText()))
+            return refOperand(*r);
+        if (nameDepth < kMaxNameDepth) {
+            if (auto def = ctx.nameExpr(t.toText().trimmed()); def && def->kind == Expr::Kind::Ref) {
+                return refOperand(def->ref);
+            }
+        }
+        return Operand::val(Value::error(ErrorCode::Ref));
+    }
+
     Value sumproduct(const Expr& call)
     {
         std::vector<Operand> ops;
@@ -1444,6 +1537,219 @@ private:
         case 101: return V(lookup(e, false));
         case 102: return V(lookup(e, true));
         case 228: return V(sumproduct(e));
+        case 28: return V(lookupVector(e));
+        case 325: case 326: case 216: case 269: case 318: case 319: case 320: {
+            // Functions over the numbers of a range.
+            std::vector<double> xs;
+            const size_t until = (e.func == 325 || e.func == 326) ? 1 : (e.func == 216 ? 2 : n);
+            {
+                Expr only = e;
+                if (e.func == 216) {
+                    only.args.assign(e.args.begin() + 1, e.args.begin() + 2);
+                } else {
+                    only.args.assign(e.args.begin(), e.args.begin() + std::min(until, n));
+                }
+                if (auto er = numbers(only, [&](double d) { xs.push_back(d); })) return V(*er);
+            }
+            const double cnt = double(xs.size());
+            if (e.func == 325 || e.func == 326) {
+                double k;
+                if (!argNum(e, 1, k, err)) return V(err);
+                const int ki = clampInt(std::ceil(k));
+                if (ki < 1 || ki > int(xs.size())) return V(Value::error(ErrorCode::Num));
+                std::sort(xs.begin(), xs.end());
+                return N(e.func == 326 ? xs[size_t(ki - 1)] : xs[xs.size() - size_t(ki)]);
+            }
+            if (e.func == 216) {  // RANK(number, ref, order)
+                double order = 0;
+                if (!argNum(e, 0, x, err) || !argNum(e, 2, order, err, 0)) return V(err);
+                int above = 0;
+                bool found = false;
+                for (double d : xs) {
+                    if (approxEqual(d, x)) found = true;
+                    else if (order == 0 ? d > x : d < x) ++above;
+                }
+                if (!found) return V(Value::error(ErrorCode::NA));
+                return N(above + 1);
+            }
+            if (xs.empty()) return V(Value::error(e.func == 318 ? ErrorCode::Num : (e.func == 269 ? ErrorCode::Num : ErrorCode::Num)));
+            double mean = 0;
+            for (double d : xs) mean += d;
+            mean /= cnt;
+            double acc = 0;
+            switch (e.func) {
+            case 269: for (double d : xs) acc += std::fabs(d - mean); return N(acc / cnt);
+            case 318: for (double d : xs) acc += (d - mean) * (d - mean); return N(acc);
+            case 319:
+                for (double d : xs) { if (d <= 0) return V(Value::error(ErrorCode::Num)); acc += std::log(d); }
+                return N(std::exp(acc / cnt));
+            default:
+                for (double d : xs) { if (d <= 0) return V(Value::error(ErrorCode::Num)); acc += 1 / d; }
+                return N(cnt / acc);
+            }
+        }
+        case 276: case 299: {  // COMBIN, PERMUT
+            if (!two()) return V(err);
+            const double nn = std::trunc(x), kk = std::trunc(y);
+            if (nn < 0 || kk < 0 || kk > nn) return V(Value::error(ErrorCode::Num));
+            double r = 1;
+            for (double i = 0; i < kk; ++i) {
+                r *= (nn - i);
+                if (e.func == 276) r /= (i + 1);
+                if (!std::isfinite(r)) return V(Value::error(ErrorCode::Num));
+            }
+            return N(std::round(r));
+        }
+        case 142: {  // SLN
+            if (!argNum(e, 0, x, err) || !argNum(e, 1, y, err) || !argNum(e, 2, z, err)) return V(err);
+            if (z == 0) return V(Value::error(ErrorCode::Div0));
+            return N((x - y) / z);
+        }
+        case 143: {  // SYD
+            double per;
+            if (!argNum(e, 0, x, err) || !argNum(e, 1, y, err) || !argNum(e, 2, z, err) || !argNum(e, 3, per, err)) return V(err);
+            if (z <= 0 || per < 1 || per > z) return V(Value::error(ErrorCode::Num));
+            return N((x - y) * (z - per + 1) * 2 / (z * (z + 1)));
+        }
+        case 144: {  // DDB
+            double per, factor = 2;
+            if (!argNum(e, 0, x, err) || !argNum(e, 1, y, err) || !argNum(e, 2, z, err) || !argNum(e, 3, per, err) ||
+                !argNum(e, 4, factor, err, 2)) return V(err);
+            if (x < 0 || y < 0 || z <= 0 || per <= 0 || per > z || factor <= 0) return V(Value::error(ErrorCode::Num));
+            const double rate = std::min(factor / z, 1.0);
+            double value = x, dep = 0;
+            for (int p = 1; p <= clampInt(std::ceil(per)); ++p) {
+                dep = std::max(0.0, std::min(value * rate, value - y));
+                value -= dep;
+            }
+            return N(dep);
+        }
+        case 58: {  // NPER(rate, pmt, pv, fv, type)
+            double rate, pmt, pv, fv = 0, type = 0;
+            if (!argNum(e, 0, rate, err) || !argNum(e, 1, pmt, err) || !argNum(e, 2, pv, err) ||
+                !argNum(e, 3, fv, err, 0) || !argNum(e, 4, type, err, 0)) return V(err);
+            if (rate == 0) {
+                if (pmt == 0) return V(Value::error(ErrorCode::Num));
+                return N(-(pv + fv) / pmt);
+            }
+            const double t = type != 0 ? 1 : 0;
+            const double a = pmt * (1 + rate * t) - fv * rate, b = pmt * (1 + rate * t) + pv * rate;
+            if (b == 0 || a / b <= 0 || rate <= -1) return V(Value::error(ErrorCode::Num));
+            return N(std::log(a / b) / std::log(1 + rate));
+        }
+        case 60: {  // RATE(nper, pmt, pv, fv, type, guess)
+            double nper, pmt, pv, fv = 0, type = 0, guess = 0.1;
+            if (!argNum(e, 0, nper, err) || !argNum(e, 1, pmt, err) || !argNum(e, 2, pv, err) ||
+                !argNum(e, 3, fv, err, 0) || !argNum(e, 4, type, err, 0) || !argNum(e, 5, guess, err, 0.1)) return V(err);
+            if (nper <= 0) return V(Value::error(ErrorCode::Num));
+            const double t = type != 0 ? 1 : 0;
+            auto f = [&](double r) {
+                if (std::fabs(r) < 1e-12) return pv + pmt * nper + fv;
+                const double g = std::pow(1 + r, nper);
+                return pv * g + pmt * (1 + r * t) * (g - 1) / r + fv;
+            };
+            double r = guess;
+            for (int i = 0; i < 100; ++i) {
+                const double h = std::max(1e-7, std::fabs(r) * 1e-7);
+                const double fr = f(r);
+                const double d = (f(r + h) - f(r - h)) / (2 * h);
+                if (!std::isfinite(fr) || !std::isfinite(d) || d == 0) break;
+                const double next = r - fr / d;
+                if (std::fabs(next - r) < 1e-12) return N(next);
+                r = next;
+                if (r <= -1) break;
+            }
+            return V(Value::error(ErrorCode::Num));
+        }
+        case 167: case 168: {  // IPMT, PPMT(rate, per, nper, pv, fv, type)
+            double rate, per, nper, pv, fv = 0, type = 0;
+            if (!argNum(e, 0, rate, err) || !argNum(e, 1, per, err) || !argNum(e, 2, nper, err) ||
+                !argNum(e, 3, pv, err) || !argNum(e, 4, fv, err, 0) || !argNum(e, 5, type, err, 0)) return V(err);
+            if (per < 1 || per > nper || nper <= 0) return V(Value::error(ErrorCode::Num));
+            const double t = type != 0 ? 1 : 0;
+            auto fvOf = [&](double r, double np, double pm, double p, double ty) {
+                if (r == 0) return -(p + pm * np);
+                const double g = std::pow(1 + r, np);
+                return -(p * g + pm * (1 + r * ty) * (g - 1) / r);
+            };
+            double pmt;
+            if (rate == 0) {
+                pmt = -(pv + fv) / nper;
+            } else {
+                const double g = std::pow(1 + rate, nper);
+                pmt = -(pv * g + fv) * rate / ((1 + rate * t) * (g - 1));
+            }
+            double ipmt;
+            if (per == 1)
+                ipmt = t != 0 ? 0 : -pv;
+            else if (t != 0)
+                ipmt = fvOf(rate, per - 2, pmt, pv, 1) - pmt;
+            else
+                ipmt = fvOf(rate, per - 1, pmt, pv, 0);
+            ipmt *= rate;
+            return N(e.func == 167 ? ipmt : pmt - ipmt);
+        }
+        case 220: {  // DAYS360(start, end, european)
+            Value er2;
+            auto d1 = dateArg(e, 0, err);
+            auto d2 = d1 ? dateArg(e, 1, er2) : std::nullopt;
+            if (!d1) return V(err);
+            if (!d2) return V(er2);
+            bool european = false;
+            if (n > 2) {
+                Value b = toBool(value(a[2]));
+                if (b.isError()) return V(b);
+                european = b.toBool();
+            }
+            int dd1 = d1->day(), dd2 = d2->day();
+            int m1 = d1->month(), m2 = d2->month(), y1 = d1->year(), y2 = d2->year();
+            if (european) {
+                dd1 = std::min(dd1, 30);
+                dd2 = std::min(dd2, 30);
+            } else {
+                const bool lastFeb1 = m1 == 2 && dd1 == d1->daysInMonth();
+                if (dd1 == 31 || lastFeb1) dd1 = 30;
+                if (dd2 == 31 && dd1 >= 30) dd2 = 30;
+            }
+            return N((y2 - y1) * 360.0 + (m2 - m1) * 30.0 + (dd2 - dd1));
+        }
+        case 75: {  // AREAS
+            Operand o = eval(a[0]);
+            if (!o.isRef) return V(o.v.isError() ? o.v : Value::error(ErrorCode::Value));
+            return N(1);
+        }
+        case 78: return offset(e);
+        case 148: return indirect(e);
+        case 219: {  // ADDRESS(row, col, abs, a1, sheet)
+            double absKind = 1;
+            if (!two() || !argNum(e, 2, absKind, err, 1)) return V(err);
+            bool a1 = true;
+            if (n > 3 && a[3].kind != Expr::Kind::Missing) {
+                Value b = toBool(value(a[3]));
+                if (b.isError()) return V(b);
+                a1 = b.toBool();
+            }
+            QString sheet;
+            if (n > 4 && !argText(e, 4, sheet, err)) return V(err);
+            const int row = clampInt(x), col = clampInt(y), k = clampInt(absKind);
+            if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols || k < 1 || k > 4)
+                return V(Value::error(ErrorCode::Value));
+            const bool rowAbs = k == 1 || k == 2, colAbs = k == 1 || k == 3;
+            QString text;
+            if (a1) {
+                text = cellName({row - 1, col - 1, rowAbs, colAbs});
+            } else {
+                text = (rowAbs ? QStringLiteral("R%1").arg(row) : QStringLiteral("R[%1]").arg(row)) +
+                       (colAbs ? QStringLiteral("C%1").arg(col) : QStringLiteral("C[%1]").arg(col));
+            }
+            if (!sheet.isEmpty()) {
+                AreaRef r;
+                r.sheet = sheet;
+                const QString withSheet = areaName(r);
+                text = withSheet.left(withSheet.lastIndexOf(u'!') + 1) + text;
+            }
+            return V(Value::text(text));
+        }
         case 345: return V(conditional(e, true));
         case 346: return V(conditional(e, false));
         case 347: {  // COUNTBLANK
