@@ -111,12 +111,16 @@ QString WorkspaceCommandLine()
 {
     if (g_commandLineSet)
         return g_commandLine;
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    return CommandLineDocument(QCoreApplication::arguments().mid(1), g_startFolder);
+}
+
+QString CommandLineDocument(const QStringList &args, const QString &startFolder)
+{
     QString text = args.join(QLatin1Char(' ')).trimmed();
     if (text.isEmpty())
         return text;
     if (QFileInfo(text).isRelative())
-        text = QDir(g_startFolder).absoluteFilePath(text);
+        text = QDir(startFolder).absoluteFilePath(text);
     return text;
 }
 

@@ -155,3 +155,6 @@ void CloseHelpOnClick();
 // replace it with SetCommandLineForTesting.
 QString WorkspaceCommandLine();
 void SetCommandLineForTesting(const QString *text);
+// The document named by the arguments (after the program's name): joined with blanks, a
+// relative path taken against `startFolder`.
+QString CommandLineDocument(const QStringList &args, const QString &startFolder);

@@ -27,6 +27,9 @@ private slots:
     void lockWorkspace();
     void helpMenuAndClickToClose();
     void commandLineDocument();
+    void commandLineText_data();
+    void commandLineText();
+    void negativeFormTimerIsOff();
 };
 
 void TestWorkspace::init()
@@ -223,6 +226,35 @@ void TestWorkspace::commandLineDocument()
     QCOMPARE(Docs[DocSlotOf(w->documentWindows().value(0))].Path, path);
     // It entered the recent list.
     QCOMPARE(w->mnuRecentFile[1]->data().toString(), path);
+}
+
+void TestWorkspace::commandLineText_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("document");
+    QTest::newRow("none") << QStringList{} << QString();
+    QTest::newRow("absolute") << QStringList{QStringLiteral("/home/u/Offer.rtf")} << QStringLiteral("/home/u/Offer.rtf");
+    QTest::newRow("relative, from the start folder") << QStringList{QStringLiteral("letters/Offer.rtf")}
+                                                      << QStringLiteral("/home/u/start/letters/Offer.rtf");
+    QTest::newRow("name with blanks in pieces") << QStringList{QStringLiteral("/home/u/My"), QStringLiteral("Offer.rtf")}
+                                                << QStringLiteral("/home/u/My Offer.rtf");
+}
+
+void TestWorkspace::commandLineText()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, document);
+    QCOMPARE(CommandLineDocument(args, QStringLiteral("/home/u/start")), document);
+}
+
+void TestWorkspace::negativeFormTimerIsOff()
+{
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    FormTimer = -20;
+    frmMDI *w = OpenWorkspace(2);
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(w->Timer1->interval(), 0);
 }
 
 QTEST_MAIN(TestWorkspace)
