@@ -26,6 +26,7 @@ private slots:
     void doubleClicks();
     void openHandsTheRealPathOn();
     void formsOpenAsSpreadsheet();
+    void sampleDiscHasMastersInEveryCategory();
 };
 
 namespace {
@@ -315,6 +316,29 @@ void TestBrowser::formsOpenAsSpreadsheet()
     QTRY_VERIFY(!Browser());
     QVERIFY(!OpenAsSpreadsheet);
     QVERIFY(ws->isEnabled());
+}
+
+void TestBrowser::sampleDiscHasMastersInEveryCategory()
+{
+    const QString masters = SampleDisc() + QStringLiteral("/Masters/Letters/");
+    for (int c = 1; c <= kLetterCategories; ++c) {
+        const MasterScan scan = ScanCategory(masters, LetterCategoryFolder(c), QStringLiteral("rtf"));
+        int documents = 0;
+        for (const MasterRow &r : scan.rows) {
+            if (!r.document)
+                continue;
+            ++documents;
+            QFile f(r.path);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(r.path));
+            const QByteArray rtf = f.readAll();
+            QVERIFY2(rtf.startsWith("{\\rtf1"), qPrintable(r.path));
+            const qsizetype start = rtf.indexOf("/~");
+            QVERIFY2(start > 0 && rtf.indexOf("~/", start + 2) > start, qPrintable(r.path));
+            // Named by the rule (or freely, for cover letters): each row shows a real master.
+            QVERIFY2(c == 8 ? r.level == 2 : r.level == 3, qPrintable(r.path));
+        }
+        QVERIFY2(documents >= 2, qPrintable(LetterCategoryFolder(c)));
+    }
 }
 
 QTEST_MAIN(TestBrowser)
