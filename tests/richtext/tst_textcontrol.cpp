@@ -685,6 +685,26 @@ void TestTextControl::fixedPicturesLandOnTheirPage()
     p.end();
     QCOMPARE(page.pixelColor(1440 / 15 + 10, 2040 / 15 + 10), QColor(Qt::darkGreen));
     QCOMPARE(page.pixelColor(5, 5), QColor(Qt::white));
+
+    // Pictures come and go with Undo and Redo, in turn with the text.
+    c.setSelStart(0);
+    c.setSelText(QStringLiteral("typed "));
+    c.removeFixedObject(0);
+    QCOMPARE(c.fixedObjects().size(), 2);
+    QSignalSpy change(&c, &TextControl::Change);
+    c.Undo();
+    QCOMPARE(c.fixedObjects().size(), 3);
+    QCOMPARE(c.fixedObjects().at(0).y, 2040);
+    QVERIFY(change.count() >= 1);
+    c.Undo();
+    QVERIFY(!c.Text().startsWith(QStringLiteral("typed")));
+    c.Undo();
+    QCOMPARE(c.fixedObjects().size(), 2);
+    c.Redo();
+    c.Redo();
+    c.Redo();
+    QCOMPARE(c.fixedObjects().size(), 2);
+    QVERIFY(c.Text().startsWith(QStringLiteral("typed")));
 }
 
 void TestTextControl::inlinePicture()

@@ -1062,8 +1062,15 @@ void TextControl::mouseMoveEvent(QMouseEvent *e)
 void TextControl::mouseReleaseEvent(QMouseEvent *e)
 {
     if (m_dragFixed >= 0) {
-        if (m_letter.fixed[m_dragFixed].x != m_dragFixedOrigin.x() || m_letter.fixed[m_dragFixed].y != m_dragFixedOrigin.y())
-            emit Change();
+        const letter::FixedObject &f = m_letter.fixed[m_dragFixed];
+        if (f.x != m_dragFixedOrigin.x() || f.y != m_dragFixedOrigin.y()) {
+            QList<letter::FixedObject> before = m_letter.fixed;
+            before[m_dragFixed].x = m_dragFixedOrigin.x();
+            before[m_dragFixed].y = m_dragFixedOrigin.y();
+            const int keep = m_dragFixed;
+            changeFixedObjects(m_letter.fixed, &before);
+            m_selectedFixed = keep;
+        }
         m_dragFixed = -1;
     }
     m_dragging = false;
@@ -1743,10 +1750,9 @@ bool TextControl::ObjectInsertFixed(int type, const QString &file, int x, int y,
         pic.x = g.marginL + x;
     }
     pic.page = index + 1;
-    m_letter.fixed.append(pic);
-    updateScrollBars();
-    viewport()->update();
-    emit Change();
+    QList<letter::FixedObject> after = m_letter.fixed;
+    after.append(pic);
+    changeFixedObjects(after);
     return true;
 }
 
@@ -1807,11 +1813,52 @@ void TextControl::removeFixedObject(int index)
 {
     if (index < 0 || index >= m_letter.fixed.size())
         return;
-    m_letter.fixed.removeAt(index);
-    m_selectedFixed = -1;
+    QList<letter::FixedObject> after = m_letter.fixed;
+    after.removeAt(index);
+    changeFixedObjects(after);
+}
+
+namespace {
+
+// A change of the fixed layer on the document's undo stack, so that Undo takes back an inserted,
+// removed or moved picture in turn with the text edits.
+class FixedLayerUndo : public QAbstractUndoItem
+{
+public:
+    FixedLayerUndo(std::function<void(const QList<letter::FixedObject> &)> apply,
+                   QList<letter::FixedObject> before, QList<letter::FixedObject> after)
+        : m_apply(std::move(apply)), m_before(std::move(before)), m_after(std::move(after)) {}
+    void undo() override { m_apply(m_before); }
+    void redo() override { m_apply(m_after); }
+
+private:
+    std::function<void(const QList<letter::FixedObject> &)> m_apply;
+    QList<letter::FixedObject> m_before, m_after;
+};
+
+} // namespace
+
+void TextControl::applyFixedObjects(const QList<letter::FixedObject> &objects)
+{
+    m_letter.fixed = objects;
+    if (m_selectedFixed >= m_letter.fixed.size())
+        m_selectedFixed = -1;
     updateScrollBars();
     viewport()->update();
     emit Change();
+}
+
+void TextControl::changeFixedObjects(const QList<letter::FixedObject> &after,
+                                     const QList<letter::FixedObject> *before)
+{
+    const QList<letter::FixedObject> old = before ? *before : m_letter.fixed;
+    m_selectedFixed = -1;
+    applyFixedObjects(after);
+    // The item lives on the document's stack and dies with the document, before the control.
+    doc()->appendUndoItem(new FixedLayerUndo([this](const QList<letter::FixedObject> &l) {
+        m_selectedFixed = -1;
+        applyFixedObjects(l);
+    }, old, after));
 }
 
 // ================================================================================================

@@ -236,7 +236,9 @@ public:
     // The Open-dialog filter of the picture formats Qt reads here, e.g.
     // "Images (*.bmp *.BMP *.png *.PNG ...);;All Files (*)".
     static QString ImageFilters();
-    // The fixed layer (pages from 1, twips from the sheet's corner).
+    // The fixed layer (pages from 1, twips from the sheet's corner). Inserting, removing and
+    // moving a picture are steps of the undo history, as text edits are; setFixedObjects
+    // replaces the layer outside the history.
     const QList<letter::FixedObject> &fixedObjects() const { return m_letter.fixed; }
     void setFixedObjects(const QList<letter::FixedObject> &objects);
     int selectedFixedObject() const { return m_selectedFixed; }    // index, -1 none
@@ -332,7 +334,8 @@ signals:
     void Change();
     void Click();
     // Key codes as the letter code knows them (45 Insert, 46 Delete, 65 'A', ...); shift is the
-    // sum of 1 Shift, 2 Ctrl, 4 Alt. A handler that sets keyCode to 0 takes the key away.
+    // sum of 1 Shift, 2 Ctrl, 4 Alt. A handler that sets keyCode to 0 takes the key away (for
+    // example Ctrl+Z and Ctrl+Y, the control's own undo and redo keys, while undo is blocked).
     void KeyDown(int &keyCode, int shift);
     // button 1 left, 2 right, 4 middle; x, y in twips in the control.
     void MouseDown(int button, int shift, int x, int y);
@@ -367,6 +370,9 @@ private:
     friend class TextControlAccessible;
 
     void adoptDocument(QTextDocument *doc);
+    void applyFixedObjects(const QList<letter::FixedObject> &objects);
+    void changeFixedObjects(const QList<letter::FixedObject> &after,
+                            const QList<letter::FixedObject> *before = nullptr);
     QTextDocument *doc() const { return m_letter.doc.get(); }
     void onContentsChanged();
     void onCursorMoved();
