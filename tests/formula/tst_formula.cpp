@@ -235,6 +235,9 @@ void TestFormula::evaluate_data()
     QTest::newRow("index") << "=INDEX(A1:B3,2,1)" << "7";
     QTest::newRow("sumif") << "=SUMIF(A1:A5,\">5\")" << "7";
     QTest::newRow("countif text") << "=COUNTIF(B1:B2,\"ab*\")" << "1";
+    QTest::newRow("countif blanks") << "=COUNTIF(A1:A5,\"\")" << "1";
+    QTest::newRow("countif not five") << "=COUNTIF(A1:A5,\"<>5\")" << "4";
+    QTest::newRow("sumif whole columns") << "=SUMIF(A:A,\"<>5\",B:B)" << "2.5";
     QTest::newRow("choose") << "=CHOOSE(2,\"a\",\"b\")" << "\"b\"";
     QTest::newRow("isblank") << "=ISBLANK(A4)" << "TRUE";
     QTest::newRow("iserror") << "=ISERROR(C1)" << "TRUE";

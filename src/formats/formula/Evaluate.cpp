@@ -719,7 +719,7 @@ private:
     static bool matches(const Criterion& c, const Value& v)
     {
         if (v.isError())
-            return false;
+            return c.op == Criterion::Ne;  // an error is unequal to anything
         const Value& k = c.operand;
         if (c.op == Criterion::Eq || c.op == Criterion::Ne) {
             bool eq;
@@ -768,46 +768,42 @@ private:
         }
         double acc = 0;
         const bool blankMatches = matches(c, Value());
-        if (!blankMatches) {
-            // Only stored cells can match: walk those.
-            std::optional<Value> err;
-            forEach(range, [&](int r, int col, const Value& v) {
-                if (!matches(c, v))
-                    return true;
-                if (!sum) {
+        if (!sum) {
+            // Stored cells are tested; blank cells all match or none do.
+            double stored = 0;
+            forEach(range, [&](int, int, const Value& v) {
+                stored += 1;
+                if (matches(c, v))
                     acc += 1;
-                    return true;
-                }
-                Value t = ctx.cellValue(target.sheet1, target.r1 + (r - range.r1), target.c1 + (col - range.c1));
-                if (t.isError()) {
-                    err = t;
-                    return false;
-                }
-                if (t.isNumber())
-                    acc += t.toNumber();
                 return true;
             });
-            if (err)
-                return *err;
+            if (blankMatches)
+                acc += double(range.r2 - range.r1 + 1) * (range.c2 - range.c1 + 1) *
+                           (range.sheet2 - range.sheet1 + 1) - stored;
             return checkNumber(acc);
         }
-        for (int s = range.sheet1; s <= range.sheet2; ++s)
-            for (int r = range.r1; r <= range.r2; ++r)
-                for (int col = range.c1; col <= range.c2; ++col) {
-                    Value v = ctx.cellValue(s, r, col);
-                    if (v.isEmpty() ? !blankMatches : !matches(c, v))
-                        continue;
-                    if (!sum) {
-                        acc += 1;
-                        continue;
-                    }
-                    Value t = ctx.cellValue(target.sheet1, target.r1 + (r - range.r1),
-                                            target.c1 + (col - range.c1));
-                    if (t.isError())
-                        return t;
-                    if (t.isNumber())
-                        acc += t.toNumber();
-                }
+        // Only stored cells of the sum range add anything: walk those, and test the
+        // criteria cell beside each.
+        std::optional<Value> err;
+        Operand t = target;
+        t.sheet2 = t.sheet1;
+        forEach(t, [&](int r, int col, const Value& v) {
+            const int cr = range.r1 + (r - target.r1), cc = range.c1 + (col - target.c1);
+            if (cr >= kMaxRows || cc >= kMaxCols)
+                return true;
+            const Value k = ctx.cellValue(range.sheet1, cr, cc);
+            if (k.isEmpty() ? !blankMatches : !matches(c, k))
+                return true;
+            if (v.isError()) {
+                err = v;
+                return false;
+            }
+            if (v.isNumber())
+                acc += v.toNumber();
+            return true;
+        });
+        if (err)
+            return *err;
         return checkNumber(acc);
     }
 
