@@ -147,6 +147,19 @@ void TestFormula::nestingIsBounded()
     const QString minus = u'=' + QString(5000, u'-') + u'1';
     QVERIFY(!parseFormula(minus).ok());
     QVERIFY(parseFormula(u'=' + QString(20, u'(') + u'1' + QString(20, u')')).ok());
+    // A long chain is as deep as it is long: what parses must also encode.
+    QString chain = QStringLiteral("=1");
+    for (int i = 0; i < 150; ++i)
+        chain += QStringLiteral("+A1");
+    ParseResult ok = parseFormula(chain);
+    QVERIFY(ok.ok());
+    TestBook book;
+    QVERIFY(encodeBiff5(ok.expr, 0, 0, book).ok());
+    for (int i = 0; i < 150; ++i)
+        chain += QStringLiteral("+A1");
+    ParseResult tooDeep = parseFormula(chain);
+    QVERIFY(!tooDeep.ok());
+    QCOMPARE(tooDeep.error, QStringLiteral("The formula is too complex"));
 }
 
 // ---------------------------------------------------------------------------------------

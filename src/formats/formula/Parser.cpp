@@ -1,6 +1,7 @@
 #include "formats/formula/Formula.h"
 #include "formats/formula/FormulaInternal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorix::formula {
@@ -8,6 +9,7 @@ namespace quorix::formula {
 namespace {
 
 constexpr int kMaxFormulaText = 8192;
+constexpr int kMaxTreeDepth = 200;
 
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_' || c == u'\\'; }
 bool isIdentChar(QChar c)
@@ -59,6 +61,10 @@ public:
             if (err.isEmpty() && pos < s.size())
                 fail(s.at(pos) == u')' ? QStringLiteral("Unmatched \")\"")
                                        : QStringLiteral("Unexpected \"%1\"").arg(s.at(pos)));
+            // Long chains ("1+1+1+...") nest as deep as they are long; the token codec
+            // takes 200 levels, so the parser takes no more.
+            if (err.isEmpty() && treeDepth(e, 0) > kMaxTreeDepth)
+                fail(QStringLiteral("The formula is too complex"), 0);
             if (err.isEmpty())
                 r.expr = std::move(e);
         }
@@ -71,6 +77,16 @@ public:
     }
 
 private:
+    static int treeDepth(const Expr& e, int level)
+    {
+        if (level > kMaxTreeDepth)
+            return level;
+        int d = level + 1;
+        for (const Expr& a : e.args)
+            d = std::max(d, treeDepth(a, level + 1));
+        return d;
+    }
+
     const QString& s;
     const ParseContext& ctx;
     int pos = 0;
