@@ -426,8 +426,10 @@ private:
     {
         for (size_t i = from; i < call.args.size(); ++i) {
             Operand o = eval(call.args[i]);
-            if (o.missing)
+            if (o.missing) {
+                f(0);  // an omitted argument is a zero
                 continue;
+            }
             if (o.isRef) {
                 std::optional<Value> err;
                 forEach(o, [&](int, int, const Value& v) {
@@ -526,8 +528,7 @@ private:
                 continue;
             }
             if (o.missing) {
-                if (all)
-                    n += 1;
+                n += 1;  // an omitted argument counts as the number zero
                 continue;
             }
             if (all) {
