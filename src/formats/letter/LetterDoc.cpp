@@ -110,6 +110,48 @@ void setBorders(QTextBlockFormat &f, const ParaBorders &b) {
   else f.clearProperty(PropBorderColor);
 }
 
+QList<int> tabLeadersOf(const QTextBlockFormat &f) {
+  return f.property(PropTabLeaders).value<QList<int>>();
+}
+
+void setTabLeaders(QTextBlockFormat &f, const QList<int> &leaders) {
+  bool any = false;
+  for (int l : leaders) any |= l != 0;
+  if (any) f.setProperty(PropTabLeaders, QVariant::fromValue(leaders));
+  else f.clearProperty(PropTabLeaders);
+}
+
+UnderlineKind underlineKindOf(const QTextCharFormat &f) {
+  if (f.hasProperty(PropUnderlineKind)) return UnderlineKind(f.intProperty(PropUnderlineKind));
+  switch (f.underlineStyle()) {
+  case QTextCharFormat::NoUnderline: return UnderlineKind::None;
+  case QTextCharFormat::SingleUnderline: return UnderlineKind::Single;
+  case QTextCharFormat::DashUnderline: return UnderlineKind::Dash;
+  case QTextCharFormat::DotLine: return UnderlineKind::Dotted;
+  case QTextCharFormat::DashDotLine: return UnderlineKind::DashDot;
+  case QTextCharFormat::DashDotDotLine: return UnderlineKind::DashDotDot;
+  case QTextCharFormat::WaveUnderline: return UnderlineKind::Wave;
+  default: return UnderlineKind::None; // the spell checker's line is no underline of the text
+  }
+}
+
+void setUnderlineKind(QTextCharFormat &f, UnderlineKind k) {
+  f.clearProperty(PropUnderlineKind);
+  switch (k) {
+  case UnderlineKind::None: f.setUnderlineStyle(QTextCharFormat::NoUnderline); break;
+  case UnderlineKind::Single: f.setUnderlineStyle(QTextCharFormat::SingleUnderline); break;
+  case UnderlineKind::Dotted: f.setUnderlineStyle(QTextCharFormat::DotLine); break;
+  case UnderlineKind::Dash: f.setUnderlineStyle(QTextCharFormat::DashUnderline); break;
+  case UnderlineKind::DashDot: f.setUnderlineStyle(QTextCharFormat::DashDotLine); break;
+  case UnderlineKind::DashDotDot: f.setUnderlineStyle(QTextCharFormat::DashDotDotLine); break;
+  case UnderlineKind::Wave: f.setUnderlineStyle(QTextCharFormat::WaveUnderline); break;
+  case UnderlineKind::Double: case UnderlineKind::Thick: case UnderlineKind::Words:
+    f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    f.setProperty(PropUnderlineKind, int(k));
+    break;
+  }
+}
+
 // ---- document ----
 
 LetterTextDocument::LetterTextDocument(QObject *parent) : QTextDocument(parent) {

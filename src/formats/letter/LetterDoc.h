@@ -93,9 +93,27 @@ enum BlockProperty : int {
   PropBorderWidth,
   PropBorderSpace,
   PropBorderColor,
+  PropTabLeaders, // QList<int> beside tabPositions(): 0 none, 1 dots, 2 hyphens, 3 underline, 4 thick, 5 equals
+  PropKeepNext,   // bool: keep with the next paragraph
 };
 ParaBorders bordersOf(const QTextBlockFormat &);
 void setBorders(QTextBlockFormat &, const ParaBorders &); // sides 0 removes the properties
+QList<int> tabLeadersOf(const QTextBlockFormat &);
+void setTabLeaders(QTextBlockFormat &, const QList<int> &);
+
+// Underlines that Qt's styles do not tell apart (double, word, thick) are kept as a char
+// property beside the Qt underline style, which shows them as a single line.
+enum class UnderlineKind : int { None = 0, Single, Double, Dotted, Dash, DashDot, DashDotDot,
+                                 Wave, Thick, Words };
+enum CharProperty : int { PropUnderlineKind = QTextFormat::UserProperty + 0x200 };
+UnderlineKind underlineKindOf(const QTextCharFormat &);
+void setUnderlineKind(QTextCharFormat &, UnderlineKind);
+
+// Table and cell properties of RTF that Qt has no field for.
+enum TableProperty : int {
+  PropTableGap = QTextFormat::UserProperty + 0x300, // int: \trgaph, half the space between cells, twips
+  PropCellBorders,                                  // int: BorderSide bits of a cell (\clbrdr*)
+};
 
 // Plain-text encoding as read, so that a save writes the file back the same way.
 enum class TextEncoding { Utf8, Utf8Bom, Windows1252 };
@@ -180,6 +198,10 @@ WriteResult writeLetterFile(const QString &path, const LetterDoc &doc,
                             const WriteOptions &options = {});
 WriteResult writeLetterFile(const QString &path, LetterFormat format, const LetterDoc &doc,
                             const WriteOptions &options = {});
+
+// A normalised, diffable text dump (page, fixed pictures, paragraphs with their formats and
+// runs, tables cell by cell, pictures), as `lettertool dump` prints it.
+QString dumpLetter(const LetterDoc &doc);
 
 // --- Individual formats (also used by the control for Load/Save at a byte offset) ---
 ReadResult readRtf(const QByteArray &bytes, LetterDoc &out, const ReadOptions &options = {});
