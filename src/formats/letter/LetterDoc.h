@@ -105,7 +105,14 @@ void setTabLeaders(QTextBlockFormat &, const QList<int> &);
 // property beside the Qt underline style, which shows them as a single line.
 enum class UnderlineKind : int { None = 0, Single, Double, Dotted, Dash, DashDot, DashDotDot,
                                  Wave, Thick, Words };
-enum CharProperty : int { PropUnderlineKind = QTextFormat::UserProperty + 0x200 };
+enum CharProperty : int {
+  PropUnderlineKind = QTextFormat::UserProperty + 0x200,
+  // On a QTextImageFormat: the picture's bytes as read (QByteArray) and their format
+  // ("png", "jpeg", "wmf", "emf"), so that a save writes back what was read even without
+  // LetterDoc::pictures. Without them the writer encodes the image resource as PNG.
+  PropPictureData,
+  PropPictureFormat,
+};
 UnderlineKind underlineKindOf(const QTextCharFormat &);
 void setUnderlineKind(QTextCharFormat &, UnderlineKind);
 
@@ -206,6 +213,10 @@ QString dumpLetter(const LetterDoc &doc);
 // --- Individual formats (also used by the control for Load/Save at a byte offset) ---
 ReadResult readRtf(const QByteArray &bytes, LetterDoc &out, const ReadOptions &options = {});
 QByteArray writeRtf(const LetterDoc &doc, const WriteOptions &options = {});
+// The same for a document the caller keeps (the editing control): page and fixed pictures
+// beside it.
+QByteArray writeRtf(const QTextDocument &doc, const PageSetupTw &page,
+                    const QList<FixedObject> &fixed, const WriteOptions &options = {});
 
 // RTF inserted at a cursor (Insert > Text, pasting text/rtf): the body goes in at the
 // cursor; page values and fixed objects of the source are returned in `out`.

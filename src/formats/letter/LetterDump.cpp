@@ -163,6 +163,8 @@ void dumpFrame(QTextFrame *frame, const QTextDocument &doc, const LetterDoc &ld,
           QString line = indent + QStringLiteral(" cell %1,%2").arg(r).arg(c);
           const QString bg = colorName(cell.format().background());
           if (!bg.isEmpty()) line += QStringLiteral(" bg=") + bg;
+          if (cell.format().hasProperty(PropCellBorders))
+            line += QStringLiteral(" borders=%1").arg(cell.format().intProperty(PropCellBorders));
           out += line + QLatin1Char('\n');
           for (auto ci = cell.begin(); !ci.atEnd(); ++ci)
             if (!ci.currentFrame()) dumpBlock(ci.currentBlock(), doc, ld, indent + QStringLiteral("  "), out);

@@ -388,6 +388,12 @@ private:
     else tf.setAlignment(Qt::AlignLeft);
     tf.setProperty(PropTableGap, rowDef_.gap);
     applyWidths(tf, cols);
+    // The empty paragraph that the last \par opened would stay in front of the table:
+    // the table goes straight after the paragraph before it instead.
+    if (parEmpty_ && lastFromPar_ && cur_.block().length() <= 1 &&
+        cur_.block().previous().isValid() && !QTextCursor(cur_.block().previous()).currentTable())
+      cur_.deletePreviousChar();
+    lastFromPar_ = false;
     table_ = cur_.insertTable(1, cols, tf);
     row_ = 0;
     col_ = 0;
@@ -427,10 +433,8 @@ private:
         cf.setBackground(colors_[d.shading]);
         changed = true;
       }
-      if (d.borders) {
-        cf.setProperty(PropCellBorders, d.borders);
-        changed = true;
-      }
+      cf.setProperty(PropCellBorders, d.borders);
+      changed = true;
       if (d.valign) {
         cf.setVerticalAlignment(d.valign == 1 ? QTextCharFormat::AlignMiddle
                                               : QTextCharFormat::AlignBottom);
@@ -618,6 +622,10 @@ private:
     const QString name = doc_.addPicture(img, bytes, p.format);
     QTextImageFormat f;
     f.setName(name);
+    if (!bytes.isEmpty()) {
+      f.setProperty(PropPictureData, bytes);
+      f.setProperty(PropPictureFormat, p.format);
+    }
     f.setWidth(twipsToPx(wTw));
     f.setHeight(twipsToPx(hTw));
     cur_.insertImage(f);
@@ -952,13 +960,13 @@ void Reader::onControlWord(std::string_view w, bool hasParam, int param) {
     st_.pp.tabLeader = 0;
     return;
   // borders
-  case Kw::brdrt: st_.borderTarget = BorderTarget::Para; st_.pp.borders.sides |= BorderTop; return;
-  case Kw::brdrb: st_.borderTarget = BorderTarget::Para; st_.pp.borders.sides |= BorderBottom; return;
-  case Kw::brdrl: st_.borderTarget = BorderTarget::Para; st_.pp.borders.sides |= BorderLeft; return;
-  case Kw::brdrr: st_.borderTarget = BorderTarget::Para; st_.pp.borders.sides |= BorderRight; return;
-  case Kw::brdrbtw: st_.borderTarget = BorderTarget::Para; st_.pp.borders.sides |= BorderBetween; return;
-  case Kw::brdrbar: st_.borderTarget = BorderTarget::Para; st_.pp.borders.sides |= BorderBar; return;
-  case Kw::box: st_.borderTarget = BorderTarget::Para; st_.pp.borders.sides |= BorderLeft | BorderTop | BorderRight | BorderBottom; return;
+  case Kw::brdrt: st_.borderTarget = BorderTarget::Para; st_.borderSide = BorderTop; st_.pp.borders.sides |= BorderTop; return;
+  case Kw::brdrb: st_.borderTarget = BorderTarget::Para; st_.borderSide = BorderBottom; st_.pp.borders.sides |= BorderBottom; return;
+  case Kw::brdrl: st_.borderTarget = BorderTarget::Para; st_.borderSide = BorderLeft; st_.pp.borders.sides |= BorderLeft; return;
+  case Kw::brdrr: st_.borderTarget = BorderTarget::Para; st_.borderSide = BorderRight; st_.pp.borders.sides |= BorderRight; return;
+  case Kw::brdrbtw: st_.borderTarget = BorderTarget::Para; st_.borderSide = BorderBetween; st_.pp.borders.sides |= BorderBetween; return;
+  case Kw::brdrbar: st_.borderTarget = BorderTarget::Para; st_.borderSide = BorderBar; st_.pp.borders.sides |= BorderBar; return;
+  case Kw::box: st_.borderTarget = BorderTarget::Para; st_.borderSide = BorderLeft | BorderTop | BorderRight | BorderBottom; st_.pp.borders.sides |= BorderLeft | BorderTop | BorderRight | BorderBottom; return;
   case Kw::brdrs: setBorderStyle(BorderStyle::Single); return;
   case Kw::brdrth: setBorderStyle(BorderStyle::Thick); return;
   case Kw::brdrdb: setBorderStyle(BorderStyle::Double); return;
@@ -967,6 +975,7 @@ void Reader::onControlWord(std::string_view w, bool hasParam, int param) {
   case Kw::brdrhair: setBorderStyle(BorderStyle::Hairline); return;
   case Kw::brdrnone:
     if (st_.borderTarget == BorderTarget::Cell) rowDef_.pending.borders &= ~cellBorderSide_;
+    else if (st_.borderTarget == BorderTarget::Para) st_.pp.borders.sides &= ~st_.borderSide;
     return;
   case Kw::brdrw:
     if (st_.borderTarget == BorderTarget::Para) st_.pp.borders.widthTw = std::clamp(param, 1, 255);

@@ -19,12 +19,16 @@ namespace {
 
 class Writer {
 public:
-  Writer(const LetterDoc &d, const WriteOptions &o) : d_(d), doc_(*d.doc), opt_(o) {}
+  Writer(const QTextDocument &doc, const PageSetupTw &page, const QList<FixedObject> &fixed,
+         const QHash<QString, PictureData> *pictures, const WriteOptions &o)
+      : doc_(doc), page_(page), fixed_(fixed), pictures_(pictures), opt_(o) {}
   QByteArray run();
 
 private:
-  const LetterDoc &d_;
   const QTextDocument &doc_;
+  const PageSetupTw &page_;
+  const QList<FixedObject> &fixed_;
+  const QHash<QString, PictureData> *pictures_;
   const WriteOptions &opt_;
   QByteArray out_;
   QHash<QString, int> fonts_;
@@ -303,14 +307,19 @@ void Writer::writeImage(const QTextImageFormat &f) {
     const QPixmap pm = res.value<QPixmap>();
     if (!pm.isNull()) img = pm.toImage();
   }
-  const auto pic = d_.pictures.constFind(name);
-  if (img.isNull() && pic == d_.pictures.constEnd()) return; // nothing to write
+  PictureData pic;
+  if (pictures_ && pictures_->contains(name)) {
+    pic = pictures_->value(name);
+  } else if (f.hasProperty(PropPictureData)) {
+    pic.data = f.property(PropPictureData).toByteArray();
+    pic.format = f.property(PropPictureFormat).toByteArray();
+  }
+  if (img.isNull() && pic.data.isEmpty()) return; // nothing to write
   double wPx = f.width(), hPx = f.height();
   if (!(wPx > 0) && !img.isNull()) wPx = hPx > 0 && img.height() ? hPx * img.width() / img.height() : img.width();
   if (!(hPx > 0) && !img.isNull()) hPx = img.width() ? wPx * img.height() / img.width() : img.height();
   const int wTw = std::max(15, pxToTwips(wPx)), hTw = std::max(15, pxToTwips(hPx));
-  if (pic != d_.pictures.constEnd()) writePicture(pic->data, pic->format, img, wTw, hTw);
-  else writePicture({}, {}, img, wTw, hTw);
+  writePicture(pic.data, pic.format, img, wTw, hTw);
 }
 
 void Writer::writeFixed(const FixedObject &o) {
@@ -351,7 +360,7 @@ void Writer::writeBlock(const QTextBlock &b, bool inTable, const char *end) {
 void Writer::writeTable(QTextTable *t) {
   const QTextTableFormat tf = t->format();
   const QList<QTextLength> widths = tf.columnWidthConstraints();
-  const PageSetupTw pg = d_.page.sane(PageSetupTw::a4());
+  const PageSetupTw pg = page_.sane(PageSetupTw::a4());
   const int textW = pg.width - pg.marginL - pg.marginR;
   const int cols = t->columns();
   QList<int> w;
@@ -413,7 +422,16 @@ void Writer::writeTable(QTextTable *t) {
 }
 
 void Writer::writeFrame(QTextFrame *frame) {
-  for (auto it = frame->begin(); !it.atEnd(); ++it) {
+  auto it = frame->begin();
+  if (frame == doc_.rootFrame() && !it.atEnd() && !it.currentFrame() &&
+      it.currentBlock().length() <= 1) {
+    // A letter that begins with a table has an empty paragraph in front of it in Qt's
+    // documents; it is not part of the letter.
+    auto next = it;
+    ++next;
+    if (!next.atEnd() && qobject_cast<QTextTable *>(next.currentFrame())) it = next;
+  }
+  for (; !it.atEnd(); ++it) {
     if (QTextFrame *child = it.currentFrame()) {
       if (auto *t = qobject_cast<QTextTable *>(child)) writeTable(t);
       else writeFrame(child);
@@ -432,9 +450,9 @@ QByteArray Writer::run() {
 
   // Body first, then the header in front of it (the tables are complete by then).
   out_.reserve(qsizetype(doc_.characterCount()) * 2 + 4096);
-  if (!d_.fixed.isEmpty()) {
+  if (!fixed_.isEmpty()) {
     out_.append("\\pard\\plain ");
-    for (const FixedObject &o : d_.fixed) writeFixed(o);
+    for (const FixedObject &o : fixed_) writeFixed(o);
   }
   writeFrame(doc_.rootFrame());
   out_.append("}");
@@ -456,7 +474,7 @@ QByteArray Writer::run() {
     out_.append(';');
   }
   out_.append("}\n");
-  const PageSetupTw &p = d_.page;
+  const PageSetupTw &p = page_;
   if (opt_.withPage) {
     if (p.width > 0) num("\\paperw", p.width);
     if (p.height > 0) num("\\paperh", p.height);
@@ -474,7 +492,13 @@ QByteArray Writer::run() {
 } // namespace
 
 QByteArray writeRtf(const LetterDoc &doc, const WriteOptions &options) {
-  Writer w(doc, options);
+  Writer w(*doc.doc, doc.page, doc.fixed, &doc.pictures, options);
+  return w.run();
+}
+
+QByteArray writeRtf(const QTextDocument &doc, const PageSetupTw &page,
+                    const QList<FixedObject> &fixed, const WriteOptions &options) {
+  Writer w(doc, page, fixed, nullptr, options);
   return w.run();
 }
 

@@ -1,0 +1,466 @@
+// The letter file formats without outside peers: format by name, page checks, plain text,
+// the TXM container's bytes and errors, RTF reading and round trips, damaged input, HTML,
+// and atomic saves.
+
+#include "formats/letter/LetterDoc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QtEndian>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace letter;
+Q_DECLARE_METATYPE(letter::PageSetupTw)
+
+namespace {
+QString dataDir() { return QStringLiteral(QUORIX_TEST_DATA "/letterfmt"); }
+QByteArray readAll(const QString &p) {
+  QFile f(p);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+bool writeAll(const QString &p, const QByteArray &b) {
+  QFile f(p);
+  return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+}
+LetterDoc rtf(const QByteArray &bytes) {
+  LetterDoc d;
+  const ReadResult r = readRtf(bytes, d);
+  if (!r.ok) qWarning() << r.error;
+  return d;
+}
+// The text with line breaks and no-break spaces as they are (toPlainText() turns them into
+// "\n" and " "), paragraphs joined by "\n".
+QString text(const LetterDoc &d) {
+  return d.doc->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+QTextCharFormat formatAt(const LetterDoc &d, const QString &word) {
+  const int i = int(d.doc->toPlainText().indexOf(word));
+  QTextCursor c(d.doc.get());
+  c.setPosition(i + 1);
+  return c.charFormat();
+}
+} // namespace
+
+class TestLetterFormats : public QObject {
+  Q_OBJECT
+private slots:
+  void formatByName_data();
+  void formatByName();
+  void pageChecks_data();
+  void pageChecks();
+  void saneNeverBreaksLayout();
+  void plainText_data();
+  void plainText();
+  void plainTextNewDocumentIsUtf8();
+  void txmHeaderBytes();
+  void txmVersion20();
+  void txmErrors_data();
+  void txmErrors();
+  void rtfRoundTrip_data();
+  void rtfRoundTrip();
+  void rtfCharactersAndCodePages();
+  void rtfFormatsAndTables();
+  void rtfPictures();
+  void rtfPageValuesChecked();
+  void rtfHostileInputBounded();
+  void damagedRefused_data();
+  void damagedRefused();
+  void htmlImagesAndPage();
+  void atomicSaveKeepsOldFile();
+};
+
+void TestLetterFormats::formatByName_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("format");
+  QTest::newRow("container any case") << "LETTER.Txm" << int(LetterFormat::Txm);
+  QTest::newRow("rtf") << "offer.rtf" << int(LetterFormat::Rtf);
+  QTest::newRow("RTF upper") << "X.RTF" << int(LetterFormat::Rtf);
+  QTest::newRow("no dot rtf") << "myrtf" << int(LetterFormat::Rtf);
+  QTest::newRow("html") << "page.html" << int(LetterFormat::Html);
+  QTest::newRow("HTM") << "PAGE.HTM" << int(LetterFormat::Html);
+  QTest::newRow("xhtml") << "page.xhtml" << int(LetterFormat::Html);
+  QTest::newRow("somehtml") << "somehtml" << int(LetterFormat::Html);
+  QTest::newRow("txt") << "notes.txt" << int(LetterFormat::PlainText);
+  QTest::newRow("README") << "README" << int(LetterFormat::PlainText);
+  QTest::newRow("doc") << "letter.doc" << int(LetterFormat::PlainText);
+  QTest::newRow("empty") << "" << int(LetterFormat::PlainText);
+}
+
+void TestLetterFormats::formatByName() {
+  QFETCH(QString, name);
+  QFETCH(int, format);
+  QCOMPARE(int(formatForFileName(name)), format);
+}
+
+void TestLetterFormats::pageChecks_data() {
+  QTest::addColumn<PageSetupTw>("page");
+  QTest::addColumn<bool>("valid");
+  QTest::addColumn<PageSetupTw>("validated");
+  const PageSetupTw letterPage = PageSetupTw::letter();
+  QTest::newRow("letter") << letterPage << true << letterPage;
+  QTest::newRow("margin equal to side") << PageSetupTw{12240, 15840, 12240, 15840, 1, 1} << true
+                                        << PageSetupTw{12240, 15840, 12240, 15840, 1, 1};
+  QTest::newRow("width 16383") << PageSetupTw{16383, 15840, 1440, 1440, 1440, 1440} << true
+                               << PageSetupTw{16383, 15840, 1440, 1440, 1440, 1440};
+  QTest::newRow("width 16384") << PageSetupTw{16384, 15840, 1440, 1440, 1440, 1440} << false
+                               << PageSetupTw{0, 15840, 1440, 1440, 1440, 1440};
+  QTest::newRow("height 32768") << PageSetupTw{12240, 32768, 1440, 1440, 1440, 1440} << false
+                                << PageSetupTw{12240, 0, 1440, 1440, 1440, 1440};
+  QTest::newRow("zero height") << PageSetupTw{12240, 0, 1440, 1440, 1440, 1440} << false
+                               << PageSetupTw{12240, 0, 1440, 1440, 1440, 1440};
+  QTest::newRow("margin past side") << PageSetupTw{12240, 15840, 13000, -5, 1440, 99999} << false
+                                    << PageSetupTw{12240, 15840, 0, 0, 1440, 0};
+}
+
+void TestLetterFormats::pageChecks() {
+  QFETCH(PageSetupTw, page);
+  QFETCH(bool, valid);
+  QFETCH(PageSetupTw, validated);
+  QCOMPARE(page.isValid(), valid);
+  QCOMPARE(page.validated(), validated);
+}
+
+void TestLetterFormats::saneNeverBreaksLayout() {
+  const QList<PageSetupTw> pages = {
+      {}, {0, 0, 0, 0, 0, 0}, {-1, -1, -1, -1, -1, -1}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+      {12240, 15840, 12240, 15840, 12240, 15840}, {1, 1, 1, 1, 1, 1}};
+  for (const PageSetupTw &p : pages) {
+    const PageSetupTw s = p.sane(PageSetupTw::letter());
+    QVERIFY(s.isValid());
+    QVERIFY(s.width - s.marginL - s.marginR >= 720);
+    QVERIFY(s.height - s.marginT - s.marginB >= 720);
+  }
+  QCOMPARE(PageSetupTw{}.sane(PageSetupTw::letter()), PageSetupTw::letter());
+}
+
+void TestLetterFormats::plainText_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("encoding");
+  QTest::newRow("utf8 lf") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e\nZeile 2\n") << QStringLiteral("Grüße\nZeile 2\n")
+                           << int(TextEncoding::Utf8);
+  QTest::newRow("utf8 bom crlf") << QByteArray("\xEF\xBB\xBF" "A\r\nB") << QStringLiteral("A\nB")
+                                 << int(TextEncoding::Utf8Bom);
+  QTest::newRow("cp1252") << QByteArray("Gr\xFC\xDF" "e \x80 \x93q\x94\r\n") << QStringLiteral("Grüße € “q”\n")
+                          << int(TextEncoding::Windows1252);
+  QTest::newRow("empty") << QByteArray() << QString() << int(TextEncoding::Utf8);
+}
+
+void TestLetterFormats::plainText() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, text);
+  QFETCH(int, encoding);
+  LetterDoc d;
+  QVERIFY(readPlainText(bytes, d).ok);
+  QCOMPARE(d.doc->toPlainText(), text);
+  QCOMPARE(int(d.textEncoding), encoding);
+  QVERIFY(d.page.isEmpty()); // plain text carries no page
+  QCOMPARE(writePlainText(d), bytes); // written back as it was read
+}
+
+void TestLetterFormats::plainTextNewDocumentIsUtf8() {
+  LetterDoc d;
+  QTextCursor(d.doc.get()).insertText(QStringLiteral("Grüße"));
+  QCOMPARE(writePlainText(d), QByteArray("Gr\xC3\xBC\xC3\x9F" "e"));
+  // A 1252 letter that gains a character 1252 lacks is written as UTF-8, losing nothing.
+  QVERIFY(readPlainText("Gr\xFC\xDF" "e", d).ok);
+  QTextCursor c(d.doc.get());
+  c.movePosition(QTextCursor::End);
+  c.insertText(QStringLiteral(" Ω"));
+  QCOMPARE(writePlainText(d), QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e \xCE\xA9"));
+}
+
+void TestLetterFormats::txmHeaderBytes() {
+  LetterDoc d = rtf("{\\rtf1 Hello {\\b world}\\par}");
+  d.page = {12240, 20160, 1440, 1000, 900, 800}; // asymmetric: height before width in the file
+  const QByteArray b = writeTxm(d);
+  QByteArray expected;
+  for (qint32 v : {23, 1440, 1000, 900, 800, 20160, 12240}) {
+    char c[4];
+    qToLittleEndian(v, c);
+    expected.append(c, 4);
+  }
+  expected.append("\0\0", 2);
+  QCOMPARE(b.left(30), expected);
+  QVERIFY(b.mid(30).startsWith("{\\rtf1"));
+  LetterDoc back;
+  QVERIFY(readTxm(b, back, QStringLiteral("x.txm")).ok);
+  QCOMPARE(back.page, d.page);
+  QCOMPARE(text(back), QStringLiteral("Hello world"));
+  QVERIFY(formatAt(back, QStringLiteral("world")).fontWeight() >= QFont::Bold);
+}
+
+void TestLetterFormats::txmVersion20() {
+  QByteArray b("\x14\0\0\0", 4);
+  b.append("{\\rtf1 Old letter\\par}");
+  LetterDoc d;
+  QVERIFY(readTxm(b, d, QStringLiteral("old.txm")).ok);
+  QCOMPARE(d.page, (PageSetupTw{11906, 16837, 1440, 1440, 1440, 1440}));
+  QCOMPARE(text(d), QStringLiteral("Old letter"));
+}
+
+void TestLetterFormats::txmErrors_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("version 21") << "txm-version21.txm" << "Wrong file type: ";
+  QTest::newRow("3 bytes") << "txm-3-bytes.txm" << "Wrong file type: ";
+  QTest::newRow("29-byte v23") << "txm-29-bytes.txm" << "Wrong file type: ";
+  QTest::newRow("bad body") << "txm-bad-body.txm" << "Can't load file: ";
+  QTest::newRow("truncated body") << "txm-truncated-body.txm" << "Can't load file: ";
+  QTest::newRow("v20 bad body") << "txm-v20-bad-body.txm" << "Can't load file: ";
+  QTest::newRow("missing") << "no-such-file.txm" << "Can't open file: ";
+}
+
+void TestLetterFormats::txmErrors() {
+  QFETCH(QString, file);
+  QFETCH(QString, message);
+  const QString path = dataDir() + QStringLiteral("/damaged/") + file;
+  LetterDoc d;
+  const ReadResult r = readLetterFile(path, d);
+  QVERIFY(!r.ok);
+  QCOMPARE(r.error, message + path);
+  QVERIFY(text(d).isEmpty());
+}
+
+void TestLetterFormats::rtfRoundTrip_data() {
+  QTest::addColumn<QString>("file");
+  const QStringList files = QDir(dataDir()).entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name);
+  QVERIFY(files.size() >= 2);
+  for (const QString &f : files) QTest::newRow(qPrintable(f)) << f;
+}
+
+void TestLetterFormats::rtfRoundTrip() {
+  // RTF -> RTF -> RTF keeps the same dump, and our output is stable byte for byte.
+  QFETCH(QString, file);
+  LetterDoc first;
+  QVERIFY(readLetterFile(dataDir() + QLatin1Char('/') + file, first).ok);
+  const QByteArray out1 = writeRtf(first);
+  LetterDoc second = rtf(out1);
+  QCOMPARE(dumpLetter(second), dumpLetter(first));
+  const QByteArray out2 = writeRtf(second);
+  QCOMPARE(out2, out1);
+  // The same through the container.
+  LetterDoc third;
+  QVERIFY(readTxm(writeTxm(second), third).ok);
+  QCOMPARE(dumpLetter(third), dumpLetter(first));
+}
+
+void TestLetterFormats::rtfCharactersAndCodePages() {
+  struct Case { const char *rtf; QString text; };
+  const QList<Case> cases = {
+      {"{\\rtf1\\ansi Caf\\'e9 \\'80}", QStringLiteral("Café €")},
+      {"{\\rtf1\\ansi\\uc1 \\u8364?x}", QStringLiteral("€x")},
+      {"{\\rtf1\\ansi\\uc2 \\u8364\\'80\\'80x}", QStringLiteral("€x")},
+      {"{\\rtf1\\ansi\\uc0 \\u8364 x}", QStringLiteral("€x")},
+      {"{\\rtf1\\ansi {\\uc3 \\u-3913??}x}", QString(QChar(0xF0B7)) + QStringLiteral("x")}, // a group ends the skip
+      {"{\\rtf1\\ansi \\u-10179?\\u-8704?}", QStringLiteral("\U0001F600")},
+      {"{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0}", QStringLiteral("Пр")},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset161 Arial Greek;}}\\f1 \\'e1\\'e2}", QStringLiteral("αβ")},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset128 MS Mincho;}}\\f1 \\'93\\'fa\\'96\\'7b}", QStringLiteral("日本")},
+      {"{\\rtf1 a\\tab b\\line c\\~d\\emdash\\lquote\\rquote\\{\\}\\\\}", QStringLiteral("a\tb\u2028c\u00A0d\u2014‘’{}\\")},
+      {"{\\rtf1 {\\*\\unknown hidden}{\\info{\\title T}}{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}} seen}", QStringLiteral("3 seen")},
+      {"{\\rtf1 one\\par two\\par}", QStringLiteral("one\ntwo")},
+      {"{\\rtf1 one\\par\\par}", QStringLiteral("one\n")},
+  };
+  for (const Case &c : cases) {
+    LetterDoc d = rtf(c.rtf);
+    QCOMPARE(text(d), c.text);
+    // and back through our writer
+    QCOMPARE(text(rtf(writeRtf(d))), c.text);
+  }
+}
+
+void TestLetterFormats::rtfFormatsAndTables() {
+  LetterDoc d;
+  QVERIFY(readLetterFile(dataDir() + QStringLiteral("/basic.rtf"), d).ok);
+  QCOMPARE(d.page, (PageSetupTw{12240, 15840, 1800, 1440, 1800, 1440}));
+  QTextCharFormat f = formatAt(d, QStringLiteral("Offer"));
+  QVERIFY(f.fontWeight() >= QFont::Bold);
+  QCOMPARE(f.fontPointSize(), 16.0);
+  QCOMPARE(f.fontFamilies().toStringList().value(0), QStringLiteral("Times New Roman"));
+  QVERIFY(formatAt(d, QStringLiteral("italic")).fontItalic());
+  QCOMPARE(formatAt(d, QStringLiteral("under")).underlineStyle(), QTextCharFormat::SingleUnderline);
+  QCOMPARE(formatAt(d, QStringLiteral("red")).foreground().color(), QColor(255, 0, 0));
+  QCOMPARE(formatAt(d, QStringLiteral("yellow")).background().color(), QColor(255, 255, 0));
+  QVERIFY(formatAt(d, QStringLiteral("gone")).fontStrikeOut());
+  QCOMPARE(formatAt(d, QStringLiteral("Привет")).fontFamilies().toStringList().value(0), QStringLiteral("Arial Cyr"));
+  const QTextBlock b1 = d.doc->begin();
+  QCOMPARE(b1.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  QCOMPARE(pxToTwips(b1.blockFormat().topMargin()), 120);
+  QCOMPARE(pxToTwips(b1.blockFormat().bottomMargin()), 240);
+  const QTextBlockFormat b2 = b1.next().blockFormat();
+  QCOMPARE(pxToTwips(b2.leftMargin()), 720);
+  QCOMPARE(pxToTwips(b2.rightMargin()), 360);
+  QCOMPARE(pxToTwips(b2.textIndent()), -360);
+  QCOMPARE(b2.tabPositions().size(), 2);
+  QCOMPARE(b2.tabPositions()[1].type, QTextOption::RightTab);
+  QCOMPARE(pxToTwips(b2.tabPositions()[1].position), 8000);
+  QCOMPARE(tabLeadersOf(b2), (QList<int>{0, 1}));
+  const ParaBorders pb = bordersOf(b1.next().next().blockFormat());
+  QCOMPARE(pb.sides, int(BorderTop | BorderBottom));
+  QCOMPARE(pb.spaceTw, 40);
+  // the table: 2 x 2, widths from \cellx, cell shading, a cell with two paragraphs
+  QTextTable *t = nullptr;
+  for (QTextFrame *fr : d.doc->rootFrame()->childFrames())
+    if ((t = qobject_cast<QTextTable *>(fr))) break;
+  QVERIFY(t);
+  QCOMPARE(t->rows(), 2);
+  QCOMPARE(t->columns(), 2);
+  const auto widths = t->format().columnWidthConstraints();
+  QCOMPARE(pxToTwips(widths[0].rawValue()), 2880);
+  QCOMPARE(t->cellAt(0, 1).format().background().color(), QColor(255, 255, 0));
+  QCOMPARE(QTextCursor(t->cellAt(0, 1).firstCursorPosition()).block().text(), QStringLiteral("B1"));
+  QCOMPARE(QTextCursor(t->cellAt(0, 1).lastCursorPosition()).block().text(), QStringLiteral("B1b"));
+  QCOMPARE(QTextCursor(t->cellAt(1, 1).firstCursorPosition()).block().text(), QStringLiteral("B2"));
+  // after the table, and the page break
+  QVERIFY(text(d).endsWith(QStringLiteral("Afterlink table\u2028next\nSecond page")));
+  QVERIFY(d.doc->lastBlock().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+}
+
+void TestLetterFormats::rtfPictures() {
+  LetterDoc d;
+  QVERIFY(readLetterFile(dataDir() + QStringLiteral("/pictures.rtf"), d).ok);
+  // the page-anchored shape is a fixed object, its result group is not read as well
+  QCOMPARE(d.fixed.size(), 1);
+  const FixedObject &o = d.fixed[0];
+  QCOMPARE(o.page, 1);
+  QCOMPARE(o.x, 5000);
+  QCOMPARE(o.y, 600);
+  QCOMPARE(o.width, 1500);
+  QCOMPARE(o.height, 1125);
+  QCOMPARE(o.image.size(), QSize(4, 3));
+  QCOMPARE(QColor(o.image.pixel(0, 0)), QColor(255, 0, 0));
+  // inline: the PNG from \shppict (not the \nonshppict copy) and a metafile as a placeholder
+  const QString t = text(d);
+  QCOMPARE(t.count(QChar::ObjectReplacementCharacter), 2);
+  QCOMPARE(d.pictures.size(), 2);
+  QStringList formats;
+  for (const PictureData &p : std::as_const(d.pictures)) formats << QString::fromLatin1(p.format);
+  formats.sort();
+  QCOMPARE(formats, (QStringList{QStringLiteral("png"), QStringLiteral("wmf")}));
+  // the metafile's bytes are written back as they were, the placeholder has its size
+  const QByteArray out = writeRtf(d);
+  QVERIFY(out.contains("\\wmetafile8"));
+  QVERIFY(out.contains("d7cdc69a000000000000000000000000000000000000"));
+  QVERIFY(out.contains("\\picwgoal1440\\pichgoal720"));
+  LetterDoc back = rtf(out);
+  QCOMPARE(back.fixed.size(), 1);
+  QCOMPARE(back.fixed[0].x, 5000);
+}
+
+void TestLetterFormats::rtfPageValuesChecked() {
+  // Absurd page values never reach a layout: they are dropped as "not in the file".
+  LetterDoc d = rtf("{\\rtf1\\paperw0\\paperh99999999\\margl-5\\margr1440\\margt40000\\margb1 x}");
+  QCOMPARE(d.page, (PageSetupTw{0, 0, 0, 0, 1440, 1}));
+  const PageSetupTw s = d.page.sane(PageSetupTw::letter());
+  QVERIFY(s.isValid());
+}
+
+void TestLetterFormats::rtfHostileInputBounded() {
+  // A PNG that claims to be 100000 x 100000 pixels: a placeholder, not 40 GB.
+  QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a00806000000");
+  LetterDoc d = rtf("{\\rtf1 {\\pict\\pngblip\\picwgoal1440\\pichgoal1440 " + png.toHex() + "}}");
+  QCOMPARE(d.pictures.size(), 1);
+  // a row of 1000 cells is held to the columns a table may have
+  QByteArray row = "{\\rtf1\\trowd";
+  for (int i = 1; i <= 1000; ++i) row += "\\cellx" + QByteArray::number(i * 100);
+  row += "\\pard\\intbl";
+  for (int i = 0; i < 1000; ++i) row += " c\\cell";
+  row += "\\row}";
+  d = rtf(row);
+  QTextTable *t = qobject_cast<QTextTable *>(d.doc->rootFrame()->childFrames().value(0));
+  QVERIFY(t);
+  QCOMPARE(t->columns(), 63);
+  // huge numbers are clamped
+  d = rtf("{\\rtf1\\fs99999999999999\\li-99999999999 x\\par}");
+  QCOMPARE(text(d), QStringLiteral("x"));
+  // depth within the cap reads, beyond it is refused
+  LetterDoc e;
+  QVERIFY(readRtf("{\\rtf1 " + QByteArray(900, '{') + "x" + QByteArray(900, '}') + "}", e).ok);
+  QVERIFY(!readRtf("{\\rtf1 " + QByteArray(1001, '{') + "x" + QByteArray(1001, '}') + "}", e).ok);
+}
+
+void TestLetterFormats::damagedRefused_data() {
+  QTest::addColumn<QString>("file");
+  const QDir dir(dataDir() + QStringLiteral("/damaged"));
+  const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+  QVERIFY(files.size() >= 10);
+  for (const QString &f : files) QTest::newRow(qPrintable(f)) << dir.filePath(f);
+}
+
+void TestLetterFormats::damagedRefused() {
+  QFETCH(QString, file);
+  LetterDoc d;
+  const ReadResult r = readLetterFile(file, d);
+  QVERIFY(!r.ok);
+  QVERIFY(!r.error.isEmpty());
+  QVERIFY(!r.error.contains(QLatin1Char('\n')));
+  // and every reader takes the same bytes without crashing
+  const QByteArray bytes = readAll(file);
+  for (LetterFormat f : {LetterFormat::Rtf, LetterFormat::Txm, LetterFormat::Html, LetterFormat::PlainText})
+    readLetter(bytes, f, d);
+}
+
+void TestLetterFormats::htmlImagesAndPage() {
+  QTemporaryDir tmp;
+  QImage img(5, 7, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  QVERIFY(img.save(tmp.filePath(QStringLiteral("logo.png"))));
+  const QByteArray html = "<html><head><style>@page { size: 612pt 1008pt; margin: 36pt 54pt 72pt 90pt; }</style>"
+                          "</head><body><p><b>Bold</b> <img src=\"logo.png\"> "
+                          "<img src=\"http://127.0.0.1:9/remote.png\"></p></body></html>";
+  LetterDoc d;
+  ReadOptions o;
+  o.imagePath = tmp.path();
+  QVERIFY(readHtml(html, d, o).ok);
+  QCOMPARE(d.page, (PageSetupTw{12240, 20160, 1800, 720, 1080, 1440}));
+  QVERIFY(formatAt(d, QStringLiteral("Bold")).fontWeight() >= QFont::Bold);
+  const QImage local = d.doc->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo.png"))).value<QImage>();
+  QCOMPARE(local.size(), QSize(5, 7));
+  QVERIFY(d.doc->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:9/remote.png"))).isNull());
+  LetterDoc back;
+  QVERIFY(readHtml(writeHtml(d), back, o).ok);
+  QCOMPARE(back.page, d.page);
+  QVERIFY(formatAt(back, QStringLiteral("Bold")).fontWeight() >= QFont::Bold);
+}
+
+void TestLetterFormats::atomicSaveKeepsOldFile() {
+  QTemporaryDir tmp;
+  const QString path = tmp.filePath(QStringLiteral("offer.rtf"));
+  LetterDoc d = rtf("{\\rtf1 first\\par}");
+  QVERIFY(writeLetterFile(path, d).ok);
+  const QByteArray old = readAll(path);
+  QVERIFY(old.contains("first"));
+  // a read-only folder: the save fails with a message and leaves the old file
+  QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  d = rtf("{\\rtf1 second\\par}");
+  const WriteResult w = writeLetterFile(path, d);
+  QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (::geteuid() != 0) { // root writes anywhere
+    QVERIFY(!w.ok);
+    QVERIFY(w.error.startsWith(QStringLiteral("Can't save file: ") + path));
+    QCOMPARE(readAll(path), old);
+  }
+  // a missing folder
+  const WriteResult w2 = writeLetterFile(tmp.filePath(QStringLiteral("no/such/x.txm")), d);
+  QVERIFY(!w2.ok);
+  // the container written by the file writer is header and body in one piece
+  const QString txm = tmp.filePath(QStringLiteral("x.TXM"));
+  d.page = PageSetupTw::a4();
+  QVERIFY(writeLetterFile(txm, d).ok);
+  LetterDoc back;
+  QVERIFY(readLetterFile(txm, back).ok);
+  QCOMPARE(back.page, PageSetupTw::a4());
+  QCOMPARE(text(back), QStringLiteral("second"));
+}
+
+QTEST_MAIN(TestLetterFormats)
+#include "tst_letterfmt.moc"

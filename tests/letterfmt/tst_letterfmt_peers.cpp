@@ -1,0 +1,203 @@
+// The letter formats checked against outside peers: LibreOffice reads our RTF with the same
+// text and formats and writes RTF that we read with the same text, formats, tables and page;
+// pdfinfo sees the page size and page count of lettertool's PDF.
+
+#include "formats/letter/LetterDoc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QtTest>
+
+using namespace letter;
+
+namespace {
+QString dataDir() { return QStringLiteral(QUORIX_TEST_DATA "/letterfmt"); }
+QString tool() { return QStringLiteral(QUORIX_BIN_DIR "/lettertool"); }
+QByteArray readAll(const QString &p) {
+  QFile f(p);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+QTextCharFormat formatAt(const LetterDoc &d, const QString &word) {
+  QTextCursor c(d.doc.get());
+  c.setPosition(int(d.doc->toPlainText().indexOf(word)) + 1);
+  return c.charFormat();
+}
+struct Run {
+  int exitCode = -1;
+  QByteArray out, err;
+};
+Run run(const QString &program, const QStringList &args, int timeoutMs = 120000) {
+  QProcess p;
+  p.start(program, args);
+  Run r;
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  return r;
+}
+} // namespace
+
+class TestLetterPeers : public QObject {
+  Q_OBJECT
+  QTemporaryDir tmp_;
+  QString soffice_;
+  // One soffice run converting several files to one format, with its own profile.
+  bool convert(const QStringList &files, const QString &to, const QString &outDir) {
+    QTemporaryDir profile;
+    QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                     QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
+                     QStringLiteral("--outdir"), outDir};
+    args += files;
+    return run(soffice_, args, 180000).exitCode == 0;
+  }
+private slots:
+  void initTestCase() { soffice_ = QStandardPaths::findExecutable(QStringLiteral("soffice")); }
+  void libreOfficeRtfReadsBack();
+  void ourRtfReadByLibreOffice();
+  void pdfPagesAndSize();
+  void toolExitStatus();
+};
+
+void TestLetterPeers::libreOfficeRtfReadsBack() {
+  if (soffice_.isEmpty()) QSKIP("soffice is not installed");
+  const QString out = tmp_.filePath(QStringLiteral("lo"));
+  QDir().mkpath(out);
+  QVERIFY(convert({dataDir() + QStringLiteral("/lo-source.fodt")}, QStringLiteral("rtf"), out));
+  LetterDoc d;
+  const ReadResult r = readLetterFile(out + QStringLiteral("/lo-source.rtf"), d);
+  QVERIFY2(r.ok, qPrintable(r.error));
+  // page: 8.5 x 14 in, margins 1.25 / 0.75 / 1 / 0.5 in
+  QCOMPARE(d.page, (PageSetupTw{12240, 20160, 1800, 1080, 1440, 720}));
+  const QString text = d.doc->toPlainText();
+  QVERIFY2(text.startsWith(QStringLiteral("Quarterly Offer\nDear Mrs Müller, we offer italic, underlined, red and struck words for 30 €.")), qPrintable(text));
+  QVERIFY(text.endsWith(QStringLiteral("Yours sincerely")));
+  QTextCharFormat f = formatAt(d, QStringLiteral("Quarterly"));
+  QVERIFY(f.fontWeight() >= QFont::Bold);
+  QCOMPARE(f.fontPointSize(), 16.0);
+  QCOMPARE(f.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Sans"));
+  QVERIFY(formatAt(d, QStringLiteral("italic")).fontItalic());
+  QCOMPARE(formatAt(d, QStringLiteral("underlined")).underlineStyle(), QTextCharFormat::SingleUnderline);
+  QCOMPARE(formatAt(d, QStringLiteral("red")).foreground().color(), QColor(255, 0, 0));
+  QVERIFY(formatAt(d, QStringLiteral("struck")).fontStrikeOut());
+  QCOMPARE(formatAt(d, QStringLiteral("Dear")).fontPointSize(), 11.0);
+  QCOMPARE(d.doc->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  const QTextBlockFormat b2 = d.doc->begin().next().blockFormat();
+  QCOMPARE(pxToTwips(b2.leftMargin()), 720);
+  QCOMPARE(pxToTwips(b2.textIndent()), -360);
+  QCOMPARE(pxToTwips(b2.topMargin()), 144);
+  QCOMPARE(pxToTwips(b2.bottomMargin()), 288);
+  QTextTable *t = nullptr;
+  for (QTextFrame *fr : d.doc->rootFrame()->childFrames())
+    if ((t = qobject_cast<QTextTable *>(fr))) break;
+  QVERIFY(t);
+  QCOMPARE(t->rows(), 2);
+  QCOMPARE(t->columns(), 2);
+  const auto w = t->format().columnWidthConstraints();
+  QVERIFY(qAbs(pxToTwips(w[0].rawValue()) - 2160) <= 2);
+  QVERIFY(qAbs(pxToTwips(w[1].rawValue()) - 3600) <= 2);
+  QCOMPARE(QTextCursor(t->cellAt(1, 1).firstCursorPosition()).block().text(), QStringLiteral("12.50"));
+  QCOMPARE(d.doc->lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  // and our round trip of LibreOffice's file keeps the dump
+  LetterDoc again;
+  QVERIFY(readRtf(writeRtf(d), again).ok);
+  QCOMPARE(dumpLetter(again), dumpLetter(d));
+}
+
+void TestLetterPeers::ourRtfReadByLibreOffice() {
+  if (soffice_.isEmpty()) QSKIP("soffice is not installed");
+  LetterDoc d;
+  QVERIFY(readLetterFile(dataDir() + QStringLiteral("/basic.rtf"), d).ok);
+  const QString ours = tmp_.filePath(QStringLiteral("ours.rtf"));
+  QVERIFY(writeLetterFile(ours, d).ok);
+  const QString outTxt = tmp_.filePath(QStringLiteral("txt")), outHtml = tmp_.filePath(QStringLiteral("html"));
+  QDir().mkpath(outTxt);
+  QDir().mkpath(outHtml);
+  QVERIFY(convert({ours}, QStringLiteral("txt:Text (encoded):UTF8,LF,,,"), outTxt));
+  QVERIFY(convert({ours}, QStringLiteral("html"), outHtml));
+  // text: LibreOffice's plain text equals ours, paragraph for paragraph
+  QString lo = QString::fromUtf8(readAll(outTxt + QStringLiteral("/ours.txt")));
+  if (lo.startsWith(QChar(0xFEFF))) lo.remove(0, 1);
+  QString mine = d.doc->toPlainText();
+  mine.replace(QChar(0x2028), QLatin1Char('\n'));
+  QCOMPARE(lo.trimmed(), mine.trimmed());
+  // formats: as LibreOffice writes them in HTML
+  const QString html = QString::fromUtf8(readAll(outHtml + QStringLiteral("/ours.html")));
+  QVERIFY(html.contains(QStringLiteral("<b>Offer</b>")));
+  QVERIFY(html.contains(QStringLiteral("font-size: 16pt")));
+  QVERIFY(html.contains(QStringLiteral("<i>italic</i>")));
+  QVERIFY(html.contains(QStringLiteral("<u>under</u>")));
+  QVERIFY(html.contains(QStringLiteral("<strike>")));
+  QVERIFY(html.contains(QStringLiteral("<sup>")));
+  QVERIFY(html.contains(QStringLiteral("<sub>")));
+  QVERIFY(html.contains(QRegularExpression(QStringLiteral("<font color=\"#ff0000\">(<[^>]+>)*red"))));
+  QVERIFY(html.contains(QStringLiteral("margin-left: 0.5in")));
+  QVERIFY(html.contains(QStringLiteral("text-indent: -0.25in")));
+  QVERIFY(html.contains(QStringLiteral("border-top: 4.50pt double")));
+  QVERIFY(html.contains(QStringLiteral("page-break-before: always")));
+  QVERIFY(html.contains(QStringLiteral("bgcolor=\"#ffff00\"")));
+  QCOMPARE(html.count(QStringLiteral("<tr")), 2);
+  QVERIFY(html.contains(QStringLiteral("Times New Roman")));
+}
+
+void TestLetterPeers::pdfPagesAndSize() {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) QSKIP("pdfinfo is not installed");
+  // a three-page letter on an 8.5 x 14 in page
+  QByteArray rtf = "{\\rtf1\\ansi\\paperw12240\\paperh20160\\margl1440\\margr1440\\margt1440\\margb1440 ";
+  for (int page = 1; page <= 3; ++page) {
+    rtf += page > 1 ? "\\pard\\pagebb " : "\\pard ";
+    rtf += "Page " + QByteArray::number(page) + " of the letter.\\par ";
+  }
+  rtf += "}";
+  const QString in = tmp_.filePath(QStringLiteral("three.rtf")), pdf = tmp_.filePath(QStringLiteral("three.pdf"));
+  QFile f(in);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(rtf);
+  f.close();
+  Run r = run(tool(), {QStringLiteral("pdf"), in, pdf});
+  QVERIFY2(r.exitCode == 0, r.err.constData());
+  r = run(QStringLiteral("pdfinfo"), {pdf});
+  QVERIFY(r.out.contains("Pages:           3"));
+  QVERIFY2(r.out.contains("Page size:       612 x 1008 pts"), r.out.constData());
+  if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+    r = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                          QStringLiteral("2"), pdf, QStringLiteral("-")});
+    QVERIFY2(r.out.contains("Page 2 of the letter."), r.out.constData());
+  }
+  // the A4 letter of the fixtures
+  const QString pdf2 = tmp_.filePath(QStringLiteral("pictures.pdf"));
+  QCOMPARE(run(tool(), {QStringLiteral("pdf"), dataDir() + QStringLiteral("/pictures.rtf"), pdf2}).exitCode, 0);
+  r = run(QStringLiteral("pdfinfo"), {pdf2});
+  QVERIFY2(r.out.contains("595 x 842 pts"), r.out.constData());
+}
+
+void TestLetterPeers::toolExitStatus() {
+  // convert and dump through the tool; a file that cannot be read gives status 1 and one line
+  const QString out = tmp_.filePath(QStringLiteral("conv.TXM"));
+  QCOMPARE(run(tool(), {QStringLiteral("convert"), dataDir() + QStringLiteral("/basic.rtf"), out}).exitCode, 0);
+  Run a = run(tool(), {QStringLiteral("dump"), dataDir() + QStringLiteral("/basic.rtf")});
+  Run b = run(tool(), {QStringLiteral("dump"), out});
+  QCOMPARE(a.exitCode, 0);
+  QCOMPARE(b.out, a.out);
+  QVERIFY(a.out.startsWith("page width=12240 height=15840"));
+  Run bad = run(tool(), {QStringLiteral("dump"), dataDir() + QStringLiteral("/damaged/txm-version21.txm")});
+  QCOMPARE(bad.exitCode, 1);
+  QVERIFY(bad.err.contains("Wrong file type: "));
+  QCOMPARE(bad.err.trimmed().count('\n'), 0);
+  QVERIFY(run(tool(), {QStringLiteral("dump"), tmp_.filePath(QStringLiteral("missing.rtf"))}).exitCode != 0);
+  QVERIFY(run(tool(), {QStringLiteral("frobnicate")}).exitCode != 0);
+}
+
+QTEST_MAIN(TestLetterPeers)
+#include "tst_letterfmt_peers.moc"
