@@ -1,5 +1,7 @@
 #include "TestBook.h"
 
+#include "formats/formula/FormatValue.h"
+
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -39,6 +41,7 @@ private slots:
     void evaluate_data();
     void evaluate();
     void recalcInDependencyOrder();
+    void shownText();
 
     void tokenBytes_data();
     void tokenBytes();
@@ -310,6 +313,20 @@ void TestFormula::recalcInDependencyOrder()
     QVERIFY(book.setFormula(0, "F1", "=E1+1"));
     QCOMPARE(book.recalc(), 2);
     QCOMPARE(show(book.values[TestBook::key(0, 0, 3)]), QStringLiteral("59"));
+}
+
+void TestFormula::shownText()
+{
+    const QString money = QStringLiteral("$#,##0.00_);[Red]($#,##0.00)");
+    QCOMPARE(formatValue(Value::number(-1234.5), money).text, QStringLiteral("($1,234.50)"));
+    QCOMPARE(formatValue(Value::number(-1234.5), money).colorIndex, std::optional<int>(10));
+    QCOMPARE(formatValue(Value::text(QStringLiteral("abc")), money).text, QStringLiteral("abc"));
+    QCOMPARE(formatValue(Value::boolean(true), QStringLiteral("0.00")).text, QStringLiteral("TRUE"));
+    QCOMPARE(formatValue(Value::error(ErrorCode::Div0), QStringLiteral("0.00")).text, QStringLiteral("#DIV/0!"));
+    QCOMPARE(formatValue(Value(), QStringLiteral("0.00")).text, QString());
+    // The tax-rate marker test reads the shown text: 0 under General and under 0.00%.
+    QCOMPARE(formatValue(Value::number(0), QStringLiteral("General")).text, QStringLiteral("0"));
+    QCOMPARE(formatValue(Value::number(0), QStringLiteral("0.00%")).text, QStringLiteral("0.00%"));
 }
 
 // ---------------------------------------------------------------------------------------
