@@ -155,6 +155,25 @@ void purchaseOrder(Workbook &b)
     b.setName("Vendor", 1, Range(1, 0, 1, 0));
     b.setName("OrderLines", 0, Range(3, 0, 42, 4));
     b.palette().setColor(44, colorRef(0xCC, 0xEE, 0xFF));
+    // Drawing objects: a rule under the title, a box round the totals, a stamp.
+    auto object = [&](ObjectType t, int c1, int r1, int c2, int r2) {
+        DrawingObject o;
+        o.type = t;
+        o.col1 = c1; o.row1 = r1; o.col2 = c2; o.row2 = r2;
+        o.dx2 = 512; o.dy2 = 128;
+        return o;
+    };
+    DrawingObject line = object(ObjectType::Line, 0, 1, 5, 1);
+    line.lineColor = 12; line.lineWeight = 2; line.lineAuto = false;
+    DrawingObject box = object(ObjectType::Rectangle, 3, 44, 5, 47);
+    box.fillFg = 43; box.fillBg = 43; box.fillAuto = false; box.lineStyle = 1; box.lineAuto = false;
+    DrawingObject stamp = object(ObjectType::Oval, 6, 5, 8, 9);
+    stamp.fillPattern = 0; stamp.lineColor = 10; stamp.lineAuto = false;
+    DrawingObject arc = object(ObjectType::Arc, 6, 12, 7, 14);
+    DrawingObject poly = object(ObjectType::Polygon, 6, 16, 8, 20);
+    poly.points = {{0, 0}, {16384, 8192}, {0, 16384}};
+    poly.fillFg = 13; poly.fillAuto = false;
+    sh.objects = {line, box, stamp, arc, poly};
     b.recalc();
 }
 

@@ -60,6 +60,16 @@ QString describe(const Workbook &b)
             out << QString("width %1 %2").arg(it.key()).arg(it.value());
         for (auto it = sh.rowHeights().cbegin(); it != sh.rowHeights().cend(); ++it)
             out << QString("height %1 %2").arg(it.key()).arg(it.value());
+        for (const DrawingObject &o : sh.objects) {
+            QStringList pts;
+            for (const auto &[x, y] : o.points)
+                pts << QString("%1/%2").arg(x).arg(y);
+            out << QString("object %1 %2,%3,%4,%5 %6,%7,%8,%9 line %10 %11 %12 %13 fill %14 %15 %16 %17 dir %18 [%19]")
+                       .arg(int(o.type)).arg(o.col1).arg(o.dx1).arg(o.row1).arg(o.dy1).arg(o.col2).arg(o.dx2)
+                       .arg(o.row2).arg(o.dy2).arg(o.lineColor).arg(o.lineStyle).arg(o.lineWeight).arg(o.lineAuto)
+                       .arg(o.fillFg).arg(o.fillBg).arg(o.fillPattern).arg(o.fillAuto).arg(o.lineDirection)
+                       .arg(pts.join(' '));
+        }
         auto fmt = [&](int index) {
             const CellFormat &f = b.formats().at(index);
             return QString("%1|%2 %3 %4%5%6 u%7 c%8|h%9 v%10 w%11 o%12|b%13%14%15%16|p%17 %18 %19|l%20 h%21")
@@ -591,6 +601,9 @@ void TestBiff::libreOfficeReadsOurFiles()
     QVERIFY(po.contains("table:name=\"Vendors\""));
     QVERIFY(po.contains("of:=[$Vendors.B2]&amp;&quot; / &quot;&amp;[$Vendors.A2]"));
     QVERIFY(po.contains("table:name=\"OrderLines\""));
+    // The drawing objects arrive as shapes.
+    for (const char *shape : {"<draw:line", "<draw:rect", "<draw:ellipse", "<draw:polygon"})
+        QVERIFY2(po.contains(shape), shape);
 }
 
 void TestBiff::gnumericReadsAndWrites()

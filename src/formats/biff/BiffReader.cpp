@@ -790,6 +790,14 @@ bool Reader::readSheet(int index, qsizetype offset)
         case R_OBJ:
             readObj(sh, rec);
             break;
+        case R_COORDLIST: // the vertices of the polygon just read, 0..16384 of its bounds
+            if (!sh.objects.isEmpty() && sh.objects.back().type == ObjectType::Polygon
+                && sh.objects.back().points.isEmpty()) {
+                auto &pts = sh.objects.back().points;
+                for (qsizetype i = 0; i + 4 <= rec.data.size() && pts.size() < 4096; i += 4)
+                    pts.push_back({b.u16(i), b.u16(i + 2)});
+            }
+            break;
         default:
             break;
         }
@@ -845,8 +853,6 @@ void Reader::readObj(Sheet &sh, const Record &rec)
         o.lineStyle = b.u8(p + 5);
         o.lineWeight = b.u8(p + 6);
         o.lineAuto = b.u8(p + 7) & 0x01;
-        if (ot == 4)
-            o.arcQuadrant = b.u8(p + 10);
     }
     if (b.overrun)
         return;

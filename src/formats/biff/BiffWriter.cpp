@@ -25,19 +25,24 @@ constexpr int kMaxXfs = 4000;
 constexpr int kFirstCellXf = 15;
 constexpr int kFirstUserFormat = 164;
 
+void header(QByteArray &s, unsigned type, unsigned len)
+{
+    const char h[4] = {char(type & 0xFF), char(type >> 8), char(len & 0xFF), char(len >> 8)};
+    s.append(h, 4);
+}
+
 void record(QByteArray &s, std::uint16_t type, const QByteArray &data)
 {
-    qsizetype pos = 0;
-    bool first = true;
-    do {
+    if (data.size() <= kMaxRecordData) {
+        header(s, type, unsigned(data.size()));
+        s.append(data);
+        return;
+    }
+    for (qsizetype pos = 0; pos < data.size(); pos += kMaxRecordData) {
         const qsizetype n = std::min<qsizetype>(data.size() - pos, kMaxRecordData);
-        Out h;
-        h.u16(first ? unsigned(type) : unsigned(R_CONTINUE)).u16(unsigned(n));
-        s += h.data;
-        s += data.mid(pos, n);
-        pos += n;
-        first = false;
-    } while (pos < data.size());
+        header(s, pos == 0 ? type : unsigned(R_CONTINUE), unsigned(n));
+        s.append(data.constData() + pos, n);
+    }
 }
 
 void record(QByteArray &s, std::uint16_t type, const Out &o)
@@ -518,6 +523,38 @@ bool Writer::writeSheet(QByteArray &s, int index)
             break;
         }
     }
+    // Drawing objects, anchored on cells.
+    int objIndex = 0;
+    for (const DrawingObject &o : sh.objects) {
+        ++objIndex;
+        Out r;
+        const unsigned grbit = 0x0011 | (o.fillAuto ? 0x2000u : 0u) | (o.lineAuto ? 0x4000u : 0u); // locked, printed
+        r.u32(unsigned(objIndex)).u16(unsigned(o.type)).u16(unsigned(o.id > 0 ? o.id : objIndex)).u16(grbit);
+        r.u16(unsigned(o.col1)).u16(unsigned(o.dx1)).u16(unsigned(o.row1)).u16(unsigned(o.dy1));
+        r.u16(unsigned(o.col2)).u16(unsigned(o.dx2)).u16(unsigned(o.row2)).u16(unsigned(o.dy2));
+        r.u16(0).u16(0).u16(0).u16(0); // no macro, no name
+        if (o.type == ObjectType::Line) {
+            r.u8(o.lineColor & 0x7F).u8(unsigned(o.lineStyle)).u8(unsigned(o.lineWeight)).u8(o.lineAuto ? 1 : 0);
+            r.u16(0).u8(unsigned(o.lineDirection)).u8(0);
+        } else {
+            r.u8(o.fillBg & 0x7F).u8(o.fillFg & 0x7F).u8(unsigned(o.fillPattern)).u8(o.fillAuto ? 1 : 0);
+            r.u8(o.lineColor & 0x7F).u8(unsigned(o.lineStyle)).u8(unsigned(o.lineWeight)).u8(o.lineAuto ? 1 : 0);
+            r.u16(0);
+            if (o.type == ObjectType::Polygon) {
+                r.u16(0x0001); // closed
+                for (int i = 0; i < 9; ++i)
+                    r.u16(0);
+                r.u16(unsigned(o.points.size()));
+            }
+        }
+        record(s, R_OBJ, r);
+        if (o.type == ObjectType::Polygon && !o.points.isEmpty()) {
+            Out pts;
+            for (const auto &[x, y] : o.points)
+                pts.u16(unsigned(x)).u16(unsigned(y));
+            record(s, R_COORDLIST, pts);
+        }
+    }
     // Window: gridlines, headings, zeros, and this sheet selected when it is the active one.
     const bool active = index == m_book.activeSheet;
     unsigned g = 0x20 | 0x80; // default gridline colour, outline symbols
@@ -574,6 +611,7 @@ bool Writer::run(QByteArray *stream)
     }
 
     QByteArray s;
+    s.reserve(1 << 20);
     QVector<qsizetype> patches;
     writeGlobals(s, &patches);
     for (const DefinedName *n : m_written) {

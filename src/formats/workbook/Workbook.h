@@ -88,7 +88,6 @@ struct DrawingObject {
     int fillPattern = 1;       // 0 none, 1 solid ...
     bool fillAuto = true;
     int lineDirection = 0;     // lines: 0 top-left to bottom-right, 1 top-right to bottom-left, ...
-    int arcQuadrant = 0;
     QVector<std::pair<int, int>> points; // polygon vertices scaled to 0..16383 of the bounds
     QString name;
     bool operator==(const DrawingObject &) const = default;
