@@ -13,8 +13,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const Picture::ReadResult r = Picture::ReadBytes(bytes);
+    if (size < 1)
+        return 0;
+    // The first byte picks the suffix the file would have had: none, TARGA or PCX.
+    static const QByteArray hints[] = {QByteArray(), QByteArray("tga"), QByteArray("pcx")};
+    const QByteArray &hint = hints[data[0] % 3];
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+    const Picture::ReadResult r = Picture::ReadBytes(bytes, hint);
     if (r.image.isNull())
         return 0;
     if (r.image.width() > Picture::kMaxSide || r.image.height() > Picture::kMaxSide)

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -32,6 +33,12 @@ private slots:
     void unreadablePictures_data();
     void unreadablePictures();
     void eightBitBitmapKeepsColours();
+    void oldTargaAndPcxPictures_data();
+    void oldTargaAndPcxPictures();
+    void handMadePcxAndTarga_data();
+    void handMadePcxAndTarga();
+    void damagedTargaAndPcx_data();
+    void damagedTargaAndPcx();
     void fontDialogRoundTrip();
     void fontDialogRefusesATextSize();
     void fontDialogThroughTheCommonDialog();
@@ -172,7 +179,7 @@ void TestSetupControls::unreadablePictures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("text") << "a.bmp" << QByteArray("not a picture at all");
-    QTest::newRow("pcx") << "a.pcx" << QByteArray("\x0a\x05\x01\x08\x00\x00\x00\x00\x3f\x00\x3f\x00", 12);
+    QTest::newRow("pcx header cut") << "a.pcx" << QByteArray("\x0a\x05\x01\x08\x00\x00\x00\x00\x3f\x00\x3f\x00", 12);
     QTest::newRow("eps") << "a.eps" << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n");
     QTest::newRow("truncated png") << "a.png" << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
     QTest::newRow("missing") << "none.bmp" << QByteArray();
@@ -214,6 +221,185 @@ void TestSetupControls::eightBitBitmapKeepsColours()
     for (int x = 0; x < 33; ++x)
         QCOMPARE(back.image.pixel(x, 3), img.pixel(x, 3)); // 231 colours: kept exactly
     QVERIFY(Picture::EncodeBmp8(QImage()).isEmpty());
+}
+
+// Pictures that Qt's own readers refuse, made by another program, against that program's
+// reading of them (as PNG). That program keeps the rows in file order, so a TARGA stored
+// bottom row first (the format's default) is compared upside down.
+void TestSetupControls::oldTargaAndPcxPictures_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *n : {"tga24.tga", "tga24rle.tga", "tga32rle.tga", "tgagray.tga", "tgapal.tga", "tgapalrle.tga",
+                          "tgatop.tga", "pcx24.pcx", "pcx8.pcx"})
+        QTest::newRow(n) << QString::fromLatin1(n);
+}
+
+void TestSetupControls::oldTargaAndPcxPictures()
+{
+    QFETCH(QString, name);
+    const QString path = QStringLiteral(QUORIX_TEST_DATA "/setup/") + name;
+    QImage expected(path.left(path.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".png"));
+    QVERIFY(!expected.isNull());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    if (name.endsWith(QLatin1String(".tga")) && !(bytes.at(17) & 0x20))
+        expected = expected.mirrored(false, true);
+    ImageBox box;
+    QCOMPARE(box.Load(path), 0);
+    const QImage got = Picture::Read(path).image.convertToFormat(QImage::Format_ARGB32);
+    expected = expected.convertToFormat(QImage::Format_ARGB32);
+    if (name == QLatin1String("tga24.tga")) {
+        // With the 2.0 footer added, Qt's own reader reads it the same way.
+        QByteArray v2 = bytes + QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 17) + QByteArray(1, '\0');
+        QImage byQt;
+        QVERIFY(byQt.loadFromData(v2, "TGA"));
+        QCOMPARE(byQt.convertToFormat(QImage::Format_ARGB32), got);
+    }
+    QCOMPARE(got.size(), expected.size());
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            QCOMPARE(got.pixel(x, y), expected.pixel(x, y));
+}
+
+namespace {
+
+// PCX of 1 bit in 1 or 4 planes, written without run-length packets.
+QByteArray pcxPlanes(int w, int h, int planes, const QList<QRgb> &palette, const std::function<int(int, int)> &index)
+{
+    QByteArray b(128, '\0');
+    b[0] = 0x0A;
+    b[1] = 5;
+    b[2] = 1;
+    b[3] = 1;
+    b[8] = char(w - 1);
+    b[10] = char(h - 1);
+    for (int i = 0; i < palette.size(); ++i) {
+        b[16 + i * 3] = char(qRed(palette[i]));
+        b[17 + i * 3] = char(qGreen(palette[i]));
+        b[18 + i * 3] = char(qBlue(palette[i]));
+    }
+    b[65] = char(planes);
+    const int bpl = (w + 15) / 16 * 2;
+    b[66] = char(bpl);
+    for (int y = 0; y < h; ++y)
+        for (int p = 0; p < planes; ++p)
+            for (int byte = 0; byte < bpl; ++byte) {
+                int v = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int x = byte * 8 + bit;
+                    if (x < w && ((index(x, y) >> p) & 1))
+                        v |= 0x80 >> bit;
+                }
+                if (v >= 0xC0)
+                    b.append(char(0xC1)); // a run of one
+                b.append(char(v));
+            }
+    return b;
+}
+
+// A 16-bit TARGA (5 bits per channel), bottom row first, without the 2.0 footer.
+QByteArray targa16(int w, int h)
+{
+    QByteArray b(18, '\0');
+    b[2] = 2;
+    b[12] = char(w);
+    b[14] = char(h);
+    b[16] = 16;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const quint16 v = quint16((x & 31) << 10 | (y & 31) << 5 | 31);
+            b.append(char(v & 0xFF));
+            b.append(char(v >> 8));
+        }
+    return b;
+}
+
+} // namespace
+
+void TestSetupControls::handMadePcxAndTarga_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QColor>("colour");
+    const QList<QRgb> ega = {qRgb(0, 0, 0), qRgb(0, 0, 170), qRgb(0, 170, 0), qRgb(0, 170, 170), qRgb(170, 0, 0),
+                             qRgb(170, 0, 170), qRgb(170, 85, 0), qRgb(170, 170, 170), qRgb(85, 85, 85),
+                             qRgb(85, 85, 255), qRgb(85, 255, 85), qRgb(85, 255, 255), qRgb(255, 85, 85),
+                             qRgb(255, 85, 255), qRgb(255, 255, 85), qRgb(255, 255, 255)};
+    const auto diag = [](int x, int y) { return (x + y) % 16; };
+    QTest::newRow("pcx 16 colours") << "a.pcx" << pcxPlanes(21, 9, 4, ega, diag) << QPoint(5, 4) << QColor(ega[9]);
+    QTest::newRow("pcx mono") << "b.pcx" << pcxPlanes(21, 9, 1, {}, [](int x, int) { return x % 2; }) << QPoint(3, 8)
+                              << QColor(Qt::white);
+    QTest::newRow("pcx named otherwise") << "pcx.bin" << pcxPlanes(8, 8, 1, {}, [](int, int) { return 0; }) << QPoint(7, 7)
+                                         << QColor(Qt::black);
+    QTest::newRow("tga 16 bit") << "c.tga" << targa16(20, 10) << QPoint(8, 0) << QColor(66, 0, 255);
+}
+
+void TestSetupControls::handMadePcxAndTarga()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QPoint, at);
+    QFETCH(QColor, colour);
+    QTemporaryDir dir;
+    QFile f(dir.filePath(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    ImageBox box;
+    QCOMPARE(box.Load(f.fileName()), 0);
+    QCOMPARE(box.picture().pixelColor(at), colour);
+}
+
+void TestSetupControls::damagedTargaAndPcx_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QFile good(QStringLiteral(QUORIX_TEST_DATA "/setup/tga24rle.tga"));
+    good.open(QIODevice::ReadOnly);
+    const QByteArray tga = good.readAll();
+    QFile good8(QStringLiteral(QUORIX_TEST_DATA "/setup/pcx8.pcx"));
+    good8.open(QIODevice::ReadOnly);
+    const QByteArray pcx = good8.readAll();
+    QTest::newRow("tga cut") << "a.tga" << tga.left(tga.size() - 10);
+    QTest::newRow("tga header only") << "a.tga" << tga.left(18);
+    QByteArray huge = tga;
+    huge[12] = char(0xFF);
+    huge[13] = char(0xFF);
+    huge[14] = char(0xFF);
+    huge[15] = char(0xFF);
+    QTest::newRow("tga huge") << "a.tga" << huge;
+    QByteArray badType = tga;
+    badType[2] = 7;
+    QTest::newRow("tga unknown kind") << "a.tga" << badType;
+    QTest::newRow("pcx cut") << "a.pcx" << pcx.left(200);
+    QByteArray noPalette = pcx;
+    noPalette[noPalette.size() - 769] = 0;
+    QTest::newRow("pcx without colour table") << "a.pcx" << noPalette;
+    QByteArray shortLine = pcx;
+    shortLine[66] = 2;
+    shortLine[67] = 0;
+    QTest::newRow("pcx line too short") << "a.pcx" << shortLine;
+    QByteArray hugePcx = pcx;
+    hugePcx[8] = char(0xFF);
+    hugePcx[9] = char(0xFF);
+    QTest::newRow("pcx huge") << "a.pcx" << hugePcx;
+}
+
+void TestSetupControls::damagedTargaAndPcx()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    QFile f(dir.filePath(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    ImageBox box;
+    QVERIFY(box.Load(f.fileName()) != 0);
+    QVERIFY(!box.LastError().isEmpty());
+    QVERIFY(Picture::ReadBytes(content, QFileInfo(name).suffix().toLatin1()).image.isNull());
 }
 
 void TestSetupControls::fontDialogRoundTrip()

@@ -1,6 +1,9 @@
 #include "controls/imaging/Picture.h"
 
+#include "controls/imaging/RetroFormats.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -55,6 +58,32 @@ ReadResult readFrom(QImageReader &reader)
     return r;
 }
 
+// The formats Qt leaves out, tried when Qt's readers give up.
+ReadResult readRetro(const QByteArray &bytes, const QByteArray &formatHint, ReadResult failed)
+{
+    const QByteArray hint = formatHint.toLower();
+    ReadResult r;
+    QString error;
+    int bits = 0;
+    QImage img;
+    if (RetroFormats::LooksLikePcx(bytes) || hint == "pcx")
+        img = RetroFormats::ReadPcx(bytes, kMaxPixels, kMaxSide, &error, &bits);
+    else if (hint == "tga")
+        img = RetroFormats::ReadTga(bytes, kMaxPixels, kMaxSide, &error, &bits);
+    else
+        return failed;
+    if (img.isNull()) {
+        r.error = error;
+        return r;
+    }
+    r.image = std::move(img);
+    r.bitsPerPixel = bits;
+    return r;
+}
+
+// The old formats are read whole; a file larger than any picture within the limits is refused.
+constexpr qint64 kMaxRetroFile = kMaxPixels * 4 + 65536;
+
 } // namespace
 
 ReadResult Read(const QString &path)
@@ -65,25 +94,41 @@ ReadResult Read(const QString &path)
         r.error = QStringLiteral("File not found: %1").arg(path);
         return r;
     }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(false);
-    if (!reader.canRead()) {
-        // The suffix may lie (a JPEG named .jff): let the content decide.
-        QImageReader byContent(path);
-        byContent.setDecideFormatFromContent(true);
-        return readFrom(byContent);
+    ReadResult r1;
+    {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(false);
+        if (!reader.canRead()) {
+            // The suffix may lie (a JPEG named .jff): let the content decide.
+            QImageReader byContent(path);
+            byContent.setDecideFormatFromContent(true);
+            r1 = readFrom(byContent);
+        } else {
+            r1 = readFrom(reader);
+        }
     }
-    return readFrom(reader);
+    if (!r1.image.isNull() || fi.size() > kMaxRetroFile)
+        return r1;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return r1;
+    return readRetro(f.readAll(), fi.suffix().toLatin1(), r1);
 }
 
-ReadResult ReadBytes(const QByteArray &bytes)
+ReadResult ReadBytes(const QByteArray &bytes, const QByteArray &formatHint)
 {
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    QImageReader reader(&buf);
-    reader.setDecideFormatFromContent(true);
-    return readFrom(reader);
+    ReadResult r;
+    {
+        QBuffer buf;
+        buf.setData(bytes);
+        buf.open(QIODevice::ReadOnly);
+        QImageReader reader(&buf, formatHint);
+        reader.setDecideFormatFromContent(formatHint.isEmpty());
+        r = readFrom(reader);
+    }
+    if (!r.image.isNull() || bytes.size() > kMaxRetroFile)
+        return r;
+    return readRetro(bytes, formatHint, r);
 }
 
 QByteArray EncodeBmp8(const QImage &image)

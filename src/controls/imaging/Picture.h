@@ -19,9 +19,11 @@ struct ReadResult {
 };
 
 // Reads a picture file in any format Qt's image readers know (the suffix first, then the
-// content). A missing file, an unknown or damaged format and a picture over the limits fail.
+// content), and the TARGA and PCX pictures they leave out. A missing file, an unknown or
+// damaged format and a picture over the limits fail.
 ReadResult Read(const QString &path);
-ReadResult ReadBytes(const QByteArray &bytes);
+// The same for bytes in memory; `formatHint` is the file's suffix ("tga", "pcx"...), if known.
+ReadResult ReadBytes(const QByteArray &bytes, const QByteArray &formatHint = {});
 
 // The picture as a Windows bitmap of 8 bits per pixel with a 256-entry colour table:
 // transparent areas are laid on white first, and a picture with up to 256 colours keeps them
