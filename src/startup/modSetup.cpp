@@ -269,6 +269,21 @@ const QStringList &FilterPatterns()
     return patterns;
 }
 
+namespace {
+
+// The open dialog's filter, built once in the run: description|pattern for each type.
+void buildFilterText()
+{
+    if (!g_logo.FilterText.isEmpty())
+        return;
+    QStringList parts;
+    for (int i = 0; i < FilterNames().size(); ++i)
+        parts << FilterNames().at(i) << FilterPatterns().at(i);
+    g_logo.FilterText = parts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
 // ------------------------------------------------------------------------------------------
 // load, activation, close
 
@@ -326,12 +341,7 @@ void InitSetup(frmSetup *w)
     enableApply(w, false);
     s.LogoChanged = false;
 
-    if (g_logo.FilterText.isEmpty()) {
-        QStringList parts;
-        for (int i = 0; i < FilterNames().size(); ++i)
-            parts << FilterNames().at(i) << FilterPatterns().at(i);
-        g_logo.FilterText = parts.join(QLatin1Char('|'));
-    }
+    buildFilterText();
 
     RestoreWindowPos(w, QStringLiteral("SetupWindow"));
     w->Lead1->setVisible(true);
@@ -624,12 +634,7 @@ void LoadLogo(frmSetup *w, bool startup)
         L.LogoFile = PathUtil::FindNoCase(AppFolder + QStringLiteral("/QUORIX.bmp"));
         L.LastGoodLogo = L.LogoFile;
     } else {
-        if (L.FilterText.isEmpty()) {
-            QStringList parts;
-            for (int i = 0; i < FilterNames().size(); ++i)
-                parts << FilterNames().at(i) << FilterPatterns().at(i);
-            L.FilterText = parts.join(QLatin1Char('|'));
-        }
+        buildFilterText();
         CommonDialog &cd = w->CommonDialog1;
         cd.parent = w;
         cd.Filter = L.FilterText;
