@@ -336,6 +336,21 @@ void TestBiff::limitsRefusedWithMessage()
     QCOMPARE(out, QByteArray("untouched"));
     if (kind == 0)
         QVERIFY(wr.error.contains("C4"));
+    // Made to fit (after the user was told), the same workbook saves, and the changes are
+    // listed for that warning.
+    if (kind <= 3) {
+        const QStringList changes = biff::fitForExcel5(b);
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(biff::writeWorkbook(b, &out).ok);
+        Workbook r;
+        QVERIFY(biff::readWorkbook(out, r).ok);
+        if (kind == 0)
+            QCOMPARE(r.value(0, 3, 2), Value::text(QString(255, 'x')));
+        if (kind == 1)
+            QCOMPARE(r.value(0, 3, 2), Value::text("?"));
+        if (kind == 2)
+            QCOMPARE(r.sheet(0).name(), QString(31, 'S'));
+    }
 }
 
 void TestBiff::atomicSave()

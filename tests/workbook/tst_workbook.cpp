@@ -23,7 +23,25 @@ private slots:
     void sortMixedKinds();
     void copyDownMovesRelativeReferences();
     void clearKeepsOrDropsFormats();
+    void resolveNamesAndAddresses();
 };
+
+void TestWorkbook::resolveNamesAndAddresses()
+{
+    Workbook b;
+    b.addSheet("Rates");
+    b.setName("Product", 0, Range(0, 9, 0, 9));
+    b.setName("Rate", 1, Range(1, 1, 1, 1));
+    const auto p = b.resolve("product", 1);
+    QVERIFY(p);
+    QCOMPARE(p->sheet, 0);
+    QCOMPARE(rangeAddress(p->range), QString("J1"));
+    QCOMPARE(b.resolve("Rate", 0)->sheet, 1);
+    QCOMPARE(b.resolve("A1:H40", 1)->sheet, 1);
+    QCOMPARE(rangeAddress(b.resolve("Rates!$B$2", 0)->range), QString("B2"));
+    QVERIFY(!b.resolve("Missing", 0));
+    QVERIFY(!b.resolve("Nosheet!A1", 0));
+}
 
 void TestWorkbook::addresses_data()
 {
@@ -121,6 +139,9 @@ void TestWorkbook::rgbFontColourGetsPaletteSlot()
     b.setFont(0, Range(1, 0, 1, 0), FontChange{.color = colorRef(1, 2, 3)});
     QVERIFY(b.format(0, 1, 0).font.color != i);
     QCOMPARE(b.palette().color(i), odd);
+    // Sizes a file cannot hold are refused whole.
+    QVERIFY(!b.setFont(0, Range(2, 0, 2, 0), FontChange{.heightTwips = 410 * 20, .bold = true}));
+    QVERIFY(!b.format(0, 2, 0).font.bold);
     // A colour the palette has takes that entry.
     b.setFont(0, Range(2, 0, 2, 0), FontChange{.color = colorRef(255, 0, 0)});
     QCOMPARE(b.palette().color(b.format(0, 2, 0).font.color), colorRef(255, 0, 0));
@@ -168,6 +189,13 @@ void TestWorkbook::entriesAndShownText()
     QCOMPARE(b.formulaText(0, 9, 9), QString());
     b.setNumberFormat(0, Range(0, 0, 0, 0), "0.00%");
     QCOMPARE(b.shownText(0, 0, 0), QString("1250.00%"));
+    // A typed entry brings the format it implies to a cell still in General, not to others.
+    QVERIFY(b.setEntry(0, 1, 0, "12%"));
+    QCOMPARE(b.value(0, 1, 0), Value::number(0.12));
+    QCOMPARE(b.shownText(0, 1, 0), QString("12%"));
+    QVERIFY(b.setEntry(0, 0, 0, "$5.25"));
+    QCOMPARE(b.value(0, 0, 0), Value::number(5.25));
+    QCOMPARE(b.format(0, 0, 0).numberFormat, QString("0.00%"));
     QCOMPARE(b.shownText(0, 0, 1), QString("TRUE"));
 }
 

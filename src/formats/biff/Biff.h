@@ -37,6 +37,12 @@ WriteResult writeWorkbook(const wb::Workbook &book, QByteArray *file);
 // The same into a file, atomically: the old file stays byte for byte when anything fails.
 WriteResult writeWorkbookFile(const wb::Workbook &book, const QString &path, int typeCode = kTypeExcel57);
 
+// Makes what the Excel 5/7 format cannot hold fit, for a save the user has been warned of:
+// characters outside code page 1252 become "?" and texts are cut to 255 characters (cells,
+// sheet names to 31). Returns one line per change ("Sheet1!B4: text cut to 255 characters"),
+// empty when nothing needed changing.
+QStringList fitForExcel5(wb::Workbook &book);
+
 // The BIFF stream alone (what the compound file's "Book" stream holds), padded to 4096 bytes.
 WriteResult writeBiffStream(const wb::Workbook &book, QByteArray *stream);
 

@@ -662,6 +662,48 @@ bool Writer::run(QByteArray *stream)
 
 } // namespace
 
+QStringList fitForExcel5(Workbook &book)
+{
+    QStringList changes;
+    auto fit = [](QString t, int maxLen, QStringList *what) {
+        if (!Codepage::canEncode1252(t)) {
+            QString out;
+            for (QChar ch : t)
+                out += Codepage::canEncode1252(QString(ch)) ? ch : QChar(u'?');
+            t = out;
+            what->append(QStringLiteral("characters Excel 5/7 cannot store replaced by \"?\""));
+        }
+        if (t.size() > maxLen) {
+            t.truncate(maxLen);
+            what->append(QStringLiteral("cut to %1 characters").arg(maxLen));
+        }
+        return t;
+    };
+    for (int s = 0; s < book.sheetCount(); ++s) {
+        Sheet &sh = book.sheet(s);
+        QStringList what;
+        const QString name = fit(sh.name(), 31, &what);
+        if (!what.isEmpty()) {
+            changes << QStringLiteral("sheet name \"%1\": %2").arg(sh.name(), what.join(QStringLiteral(", ")));
+            sh.setName(name);
+        }
+        for (auto &[k, c] : sh.cells()) {
+            if (c.formula || !c.value.isText())
+                continue;
+            what.clear();
+            const QString t = fit(c.value.toText(), 255, &what);
+            if (what.isEmpty())
+                continue;
+            changes << QStringLiteral("%1!%2: text %3").arg(sh.name(), cellAddress(Sheet::keyRow(k), Sheet::keyCol(k)),
+                                                         what.join(QStringLiteral(", ")));
+            c.value = Value::text(t);
+        }
+    }
+    if (!changes.isEmpty())
+        book.notify(ChangeKind::Content, -1, Range());
+    return changes;
+}
+
 WriteResult writeBiffStream(const Workbook &book, QByteArray *stream)
 {
     WriteResult res;

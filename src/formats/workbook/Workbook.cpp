@@ -278,6 +278,21 @@ const DefinedName *Workbook::findName(const QString &name, int scopeSheet) const
     return global;
 }
 
+std::optional<Workbook::SheetRange> Workbook::resolve(const QString &text, int currentSheet) const
+{
+    QString sheetName;
+    if (const auto r = parseRange(text, &sheetName)) {
+        const int s = sheetName.isEmpty() ? currentSheet : sheetIndex(sheetName);
+        if (s < 0 || s >= sheetCount())
+            return std::nullopt;
+        return SheetRange{s, *r};
+    }
+    const DefinedName *n = findName(text.trimmed(), currentSheet);
+    if (!n || !n->range || n->sheet < 0 || n->sheet >= sheetCount())
+        return std::nullopt;
+    return SheetRange{n->sheet, *n->range};
+}
+
 void Workbook::setName(const QString &name, int sheet, const Range &range)
 {
     for (DefinedName &n : m_names) {
@@ -433,10 +448,14 @@ bool Workbook::setEntry(int sheet, int r, int c, const QString &entry, QString *
     }
     if (entry.startsWith(u'=') && entry.size() > 1)
         return setFormula(sheet, r, c, entry.mid(1), error);
-    bool ok = false;
-    const double d = t.toDouble(&ok); // QString::toDouble is locale-free (C locale)
-    if (ok && std::isfinite(d)) {
-        setValue(sheet, r, c, Value::number(d));
+    numfmt::FormatOptions opt;
+    opt.date1904 = date1904;
+    if (const auto typed = numfmt::parseTypedNumber(t, opt)) {
+        beginUpdate();
+        setValue(sheet, r, c, Value::number(typed->value));
+        if (!typed->format.isEmpty() && format(sheet, r, c).numberFormat == QLatin1String("General"))
+            setNumberFormat(sheet, Range(r, c, r, c), typed->format);
+        endUpdate();
         return true;
     }
     if (t.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
@@ -556,8 +575,10 @@ void Workbook::applyFormat(int sheet, const Range &range0, const std::function<v
     notify(ChangeKind::Format, sheet, range);
 }
 
-void Workbook::setFont(int sheet, const Range &range, const FontChange &ch)
+bool Workbook::setFont(int sheet, const Range &range, const FontChange &ch)
 {
+    if (ch.heightTwips && (*ch.heightTwips < 20 || *ch.heightTwips > 409 * 20))
+        return false;
     std::optional<ColorIndex> color = ch.colorIndex;
     if (ch.color)
         color = colorIndexFor(*ch.color);
@@ -573,6 +594,7 @@ void Workbook::setFont(int sheet, const Range &range, const FontChange &ch)
         if (ch.underline) fo.underline = *ch.underline;
         if (color) fo.color = *color;
     });
+    return true;
 }
 
 void Workbook::setNumberFormat(int sheet, const Range &range, const QString &format)

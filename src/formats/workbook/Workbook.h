@@ -240,6 +240,13 @@ public:
     const QVector<DefinedName> &names() const { return m_names; }
     QVector<DefinedName> &namesRef() { return m_names; }
     const DefinedName *findName(const QString &name, int scopeSheet = -1) const;
+    // Where a defined name, an address ("D8"), a range ("A1:H40", "C:C") or a reference with a
+    // sheet ("Sheet2!B3") lies; nothing when the text is none of these or names no range.
+    struct SheetRange {
+        int sheet = 0;
+        Range range;
+    };
+    std::optional<SheetRange> resolve(const QString &text, int currentSheet) const;
     void setName(const QString &name, int sheet, const Range &range);
     bool removeName(const QString &name);
     static bool isValidName(const QString &name);
@@ -254,8 +261,9 @@ public:
     bool setFormula(int sheet, int r, int c, const QString &text, QString *error = nullptr);
     // Puts a parsed or decoded formula and its last result.
     void setFormulaExpr(int sheet, int r, int c, Expr expr, const Value &cached);
-    // What a user types: "=..." a formula, a number in the C locale, TRUE/FALSE, an error
-    // text, else text; the empty text clears the content.
+    // What a user types: "=..." a formula, a number as Excel reads typed entries (C locale, US
+    // dates: "12%", "$5.25", "12/27/26"; a cell still in General takes the format the entry
+    // implies), TRUE/FALSE, an error text, else text; the empty text clears the content.
     bool setEntry(int sheet, int r, int c, const QString &entry, QString *error = nullptr);
     QString formulaText(int sheet, int r, int c) const; // "=SUM(A1:A3)", a constant as typed, "" if empty
     QString shownText(int sheet, int r, int c) const;    // formatted as the cell's number format
@@ -264,7 +272,8 @@ public:
     // Formats of a range. A range of whole rows, whole columns or the whole sheet is stored as
     // row or column formats (plus the cells that already exist), never cell by cell.
     void applyFormat(int sheet, const Range &range, const std::function<void(CellFormat &)> &edit);
-    void setFont(int sheet, const Range &range, const FontChange &change);
+    // False (and nothing changed) for a size the file cannot hold: 1 to 409 points.
+    bool setFont(int sheet, const Range &range, const FontChange &change);
     void setNumberFormat(int sheet, const Range &range, const QString &format);
     void setAlignment(int sheet, const Range &range, const AlignmentChange &change);
     void setBorder(int sheet, const Range &range, const BorderChange &change);
