@@ -379,6 +379,9 @@ void TestLetterFormats::rtfHostileInputBounded() {
   QTextTable *t = qobject_cast<QTextTable *>(d.doc->rootFrame()->childFrames().value(0));
   QVERIFY(t);
   QCOMPARE(t->columns(), 63);
+  // a group inside a picture does not end the picture (found by the fuzzer)
+  d = rtf("{\\rtf1 {\\pict\\pngblip {\\picprop x}0a0b{\\y}0c}after}");
+  QCOMPARE(text(d), QString(QChar::ObjectReplacementCharacter) + QStringLiteral("after"));
   // huge numbers are clamped
   d = rtf("{\\rtf1\\fs99999999999999\\li-99999999999 x\\par}");
   QCOMPARE(text(d), QStringLiteral("x"));

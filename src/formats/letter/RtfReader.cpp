@@ -111,6 +111,7 @@ struct PictState {
   QByteArray format; // "png", "jpeg", "wmf", "emf", "dib", "bmp"
   int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
   bool inShape = false;
+  int depth = 0; // group depth of the \pict group
 };
 
 struct ShapeState {
@@ -533,9 +534,11 @@ private:
   void beginPict() {
     PictState p;
     p.inShape = !shapes_.empty() && st_.dest == Dest::SpValue;
+    p.depth = int(stack_.size());
     picts_.push_back(p);
   }
   void pictHex(char c) {
+    if (picts_.empty()) return;
     PictState &p = picts_.back();
     if (p.tooLarge) return;
     int v;
@@ -678,7 +681,8 @@ private:
       if (fontEntryOpen_ || !fontEntry_.name.isEmpty()) commitFont();
       break;
     case Dest::Pict:
-      if (!picts_.empty()) {
+      // Only the \pict group itself ends the picture, not a group inside it.
+      if (!picts_.empty() && picts_.back().depth == int(stack_.size())) {
         const bool toShape = picts_.back().inShape;
         State inner = st_;
         st_ = stack_.empty() ? State{} : stack_.back();
@@ -737,6 +741,7 @@ void Reader::onControlWord(std::string_view w, bool hasParam, int param) {
   // Destinations first: these matter in any destination.
   if (st_.dest == Dest::Skip) return;
   if (st_.dest == Dest::Pict) {
+    if (picts_.empty()) return;
     PictState &pic = picts_.back();
     switch (k) {
     case Kw::pngblip: pic.format = "png"; break;
