@@ -1,5 +1,6 @@
 #include "WorkspaceSupport.h"
 
+#include "letters/frmLetters.h"
 #include "platform/UserStore.h"
 #include "workspace/frmOutline.h"
 #include "workspace/modDocs.h"
@@ -27,6 +28,7 @@ private slots:
     void openHandsTheRealPathOn();
     void formsOpenAsSpreadsheet();
     void sampleDiscHasMastersInEveryCategory();
+    void openSampleMasterIntoALetter();
 };
 
 namespace {
@@ -339,6 +341,39 @@ void TestBrowser::sampleDiscHasMastersInEveryCategory()
         }
         QVERIFY2(documents >= 2, qPrintable(LetterCategoryFolder(c)));
     }
+}
+
+void TestBrowser::openSampleMasterIntoALetter()
+{
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    frmMDI *ws = OpenWorkspace(1);
+    ws->MasterLettersCategory[4]->trigger();
+    frmOutline *b = Browser();
+    QVERIFY(b);
+    QCOMPARE(b->windowTitle(), QStringLiteral("Purchasing Letters"));
+    QTreeWidgetItem *row = FindRow(b, QStringLiteral("Late Delivery - Example 1"));
+    QVERIFY(row);
+    emit b->Outline1->itemClicked(row, 0);
+    b->cmdOpen->click();
+    QCOMPARE(CountOpenDocuments(), 1);
+    auto *letter = qobject_cast<frmLetters *>(ws->documentWindows().value(0));
+    QVERIFY(letter);
+    const int slot = DocSlotOf(letter);
+    const QString path = SampleDisc() + QStringLiteral("/Masters/Letters/Purchasing/Suppliers/Late Delivery-1.rtf");
+    QCOMPARE(Docs[slot].Path, path);
+    QVERIFY(!Docs[slot].Modified);
+    // Only the body between the markers is kept.
+    const QString text = letter->TXTextControl1->Text();
+    QVERIFY2(text.startsWith(QStringLiteral("[Date]")), qPrintable(text.left(40)));
+    QVERIFY2(text.trimmed().endsWith(QStringLiteral("[Your Title]")), qPrintable(text.right(40)));
+    QVERIFY(text.contains(QStringLiteral("Re: Overdue delivery")));
+    // The browser stays for the next master; the letter is in the recent list.
+    QVERIFY(Browser() && b->cmdOpen->isEnabled());
+    QCOMPARE(ws->mnuRecentFile[1]->data().toString(), path);
+    b->cmdDone->click();
+    QTRY_VERIFY(ws->isEnabled());
+    QCOMPARE(ws->currentDocument(), letter);
 }
 
 QTEST_MAIN(TestBrowser)
