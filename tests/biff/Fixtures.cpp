@@ -147,6 +147,9 @@ void purchaseOrder(Workbook &b)
     sh.print.gridlines = true;
     sh.print.headings = true;
     sh.view.zoom = 75;
+    sh.view.frozenRows = 3; // the title and the column headings stay in view
+    sh.view.activeCell = CellRef{3, 0};
+    sh.view.selection = {Range(3, 0, 3, 0)};
     sh.view.headings = false;
     b.setText(1, 0, 0, "Vendor");
     b.setText(1, 0, 1, "City");

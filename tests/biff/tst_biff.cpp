@@ -54,8 +54,8 @@ QString describe(const Workbook &b)
                    .arg(p.hCenter).arg(p.vCenter).arg(p.landscape).arg(p.noColor).arg(p.gridlines).arg(p.headings);
         out << QString("margins %1 %2 %3 %4 [%5] [%6]").arg(p.leftMargin).arg(p.rightMargin).arg(p.topMargin)
                    .arg(p.bottomMargin).arg(p.header, p.footer);
-        out << QString("view %1 %2 %3 %4").arg(sh.view.zoom).arg(sh.view.gridlines).arg(sh.view.headings)
-                   .arg(cellAddress(sh.view.activeCell));
+        out << QString("view %1 %2 %3 %4 frozen %5 %6").arg(sh.view.zoom).arg(sh.view.gridlines).arg(sh.view.headings)
+                   .arg(cellAddress(sh.view.activeCell)).arg(sh.view.frozenRows).arg(sh.view.frozenCols);
         for (auto it = sh.colWidths().cbegin(); it != sh.colWidths().cend(); ++it)
             out << QString("width %1 %2").arg(it.key()).arg(it.value());
         for (auto it = sh.rowHeights().cbegin(); it != sh.rowHeights().cend(); ++it)
@@ -588,6 +588,7 @@ void TestBiff::xlrdReadsOurFiles()
     const QJsonObject po = dumps.value("purchase-order.xls");
     QVERIFY2(!po.contains("error"), qPrintable(po.value("error").toString()));
     QCOMPARE(po.value("sheets").toArray().size(), 2);
+    QCOMPARE(po.value("sheets").toArray().at(0).toObject().value("frozen").toArray(), QJsonArray({1, 3, 0}));
     QCOMPARE(po.value("palette").toObject().value("44").toArray(), QJsonArray({0xCC, 0xEE, 0xFF}));
     bool titles = false;
     for (const QJsonValue &v : po.value("names").toArray())

@@ -54,6 +54,7 @@ def dump(path):
     out["palette"] = {str(k): list(v) for k, v in sorted(book.colour_map.items()) if v is not None}
     for sh in book.sheets():
         s = {"name": sh.name, "rows": sh.nrows, "cols": sh.ncols, "cells": [],
+             "frozen": [sh.panes_are_frozen, sh.horz_split_pos, sh.vert_split_pos],
              "colwidths": {str(k): v.width for k, v in sorted(sh.colinfo_map.items())},
              "rowheights": {str(k): v.height for k, v in sorted(sh.rowinfo_map.items())
                             if v.has_default_height == 0}}

@@ -150,7 +150,8 @@ void dump(const Workbook &b, QTextStream &out)
         for (const Range &r : v.selection)
             sel << rangeAddress(r);
         out << "  view zoom=" << v.zoom << " gridlines=" << int(v.gridlines) << " headings=" << int(v.headings)
-            << " active=" << cellAddress(v.activeCell) << " selection=" << sel.join(u',') << '\n';
+            << " active=" << cellAddress(v.activeCell) << " selection=" << sel.join(u',')
+            << " frozen=" << v.frozenRows << ',' << v.frozenCols << '\n';
         out << "  columns default=" << sh.defaultColWidthChars;
         for (auto it = sh.colWidths().cbegin(); it != sh.colWidths().cend(); ++it)
             out << ' ' << columnName(it.key()) << '=' << it.value();

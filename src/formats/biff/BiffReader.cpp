@@ -161,6 +161,12 @@ private:
         return m_cp.decode(b.mid(pos, len));
     }
     void readObj(Sheet &sh, const Record &rec);
+    // A warning given once per workbook.
+    void note(const QString &w)
+    {
+        if (!m_warnings.contains(w))
+            m_warnings << w;
+    }
 
     const QByteArray &m_s;
     Workbook &m_book;
@@ -545,8 +551,8 @@ bool Reader::readSheet(int index, qsizetype offset)
     int lastFormulaRow = -1, lastFormulaCol = -1;
     bool pendingString = false;
     int depth = 0;
-    bool seenPane = false;
-    Q_UNUSED(seenPane);
+    bool frozen = false;
+    int activePane = 3; // top left: the only pane of an unsplit window
     for (;;) {
         if (!next(rec))
             return false;
@@ -617,7 +623,12 @@ bool Reader::readSheet(int index, qsizetype offset)
                 if (b.overrun)
                     return fail(QStringLiteral("A text cell of the sheet \"%1\" is damaged.").arg(entry.name));
                 putCell(sh, index, row, col, b.u16(4), Value::text(t));
+                if (rec.type == R_RSTRING)
+                    note(QStringLiteral("Text with several fonts in one cell is kept in the cell's own font."));
             }
+            break;
+        case 0x001C: // NOTE
+            note(QStringLiteral("Cell notes are not kept."));
             break;
         case R_BOOLERR:
             if (cellPos(row, col) && rec.data.size() >= 8) {
@@ -761,8 +772,18 @@ bool Reader::readSheet(int index, qsizetype offset)
             sh.view.leftCol = std::min<int>(b.u16(4), kLastCol);
             if (g & 0x400)
                 m_book.activeSheet = index;
+            frozen = g & 0x08;
             break;
         }
+        case R_PANE:
+            if (rec.data.size() >= 9) {
+                activePane = b.u8(8) & 0x03;
+                if (frozen) {
+                    sh.view.frozenCols = std::min<int>(b.u16(0), kLastCol);
+                    sh.view.frozenRows = std::min<int>(b.u16(2), kLastRow);
+                }
+            }
+            break;
         case R_SCL: {
             const int num = b.u16(0), den = b.u16(2);
             if (den > 0 && num > 0)
@@ -770,8 +791,7 @@ bool Reader::readSheet(int index, qsizetype offset)
             break;
         }
         case R_SELECTION: {
-            const int pane = b.u8(0);
-            if (pane != 3 && seenPane)
+            if (b.u8(0) != activePane) // the selection of another pane
                 break;
             CellRef act{std::min<int>(b.u16(1), kLastRow), std::min<int>(b.u16(3), kLastCol)};
             const int n = b.u16(7);
@@ -828,8 +848,11 @@ void Reader::readObj(Sheet &sh, const Record &rec)
     if (rec.data.size() < 34)
         return;
     const int ot = b.u16(4);
-    if (ot != 1 && ot != 2 && ot != 3 && ot != 4 && ot != 9)
+    if (ot != 1 && ot != 2 && ot != 3 && ot != 4 && ot != 9) {
+        note(QStringLiteral("Drawing objects other than lines, rectangles, ovals, arcs and polygons "
+                            "(text boxes, pictures, charts, buttons) are not kept."));
         return;
+    }
     DrawingObject o;
     o.type = ObjectType(ot);
     o.id = b.u16(6);

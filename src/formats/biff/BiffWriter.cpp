@@ -563,9 +563,17 @@ bool Writer::writeSheet(QByteArray &s, int index)
     if (sh.view.headings) g |= 0x04;
     if (sh.view.showZeros) g |= 0x10;
     if (active) g |= 0x600;
+    const int fr = std::clamp(sh.view.frozenRows, 0, kLastRow), fc = std::clamp(sh.view.frozenCols, 0, kLastCol);
+    if (fr || fc) g |= 0x08 | 0x100; // frozen, without a split line
     record(s, R_WINDOW2, Out().u16(g).u16(unsigned(sh.view.topRow)).u16(unsigned(sh.view.leftCol)).u32(0));
     if (sh.view.zoom != 100 && sh.view.zoom > 0)
         record(s, R_SCL, Out().u16(unsigned(sh.view.zoom)).u16(100));
+    // Panes: 3 top left (the only one when nothing is frozen), 2 bottom left, 1 top right,
+    // 0 bottom right.
+    const unsigned pane = (fr && fc) ? 0 : fr ? 2 : fc ? 1 : 3;
+    if (fr || fc)
+        record(s, R_PANE, Out().u16(unsigned(fc)).u16(unsigned(fr)).u16(unsigned(std::max(fr, sh.view.topRow)))
+                              .u16(unsigned(std::max(fc, sh.view.leftCol))).u8(pane).u8(0));
     {
         Out o;
         const QVector<Range> sel = sh.view.selection.isEmpty() ? QVector<Range>{Range(sh.view.activeCell)}
@@ -574,7 +582,7 @@ bool Writer::writeSheet(QByteArray &s, int index)
         for (int i = 0; i < sel.size(); ++i)
             if (sel[i].contains(sh.view.activeCell))
                 act = i;
-        o.u8(3).u16(unsigned(sh.view.activeCell.row)).u16(unsigned(sh.view.activeCell.col)).u16(unsigned(act))
+        o.u8(pane).u16(unsigned(sh.view.activeCell.row)).u16(unsigned(sh.view.activeCell.col)).u16(unsigned(act))
             .u16(unsigned(sel.size()));
         for (const Range &r : sel)
             o.u16(unsigned(r.r1)).u16(unsigned(r.r2)).u8(unsigned(r.c1)).u8(unsigned(r.c2));

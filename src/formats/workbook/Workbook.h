@@ -69,6 +69,7 @@ struct ViewSettings {
     CellRef activeCell;
     QVector<Range> selection = {Range(0, 0, 0, 0)};
     int topRow = 0, leftCol = 0;
+    int frozenRows = 0, frozenCols = 0; // rows above and columns left of frozen panes
     bool operator==(const ViewSettings &) const = default;
 };
 
