@@ -156,6 +156,9 @@ void purchaseOrder(Workbook &b)
     b.setText(1, 1, 0, "Acme Supply");
     b.setText(1, 1, 1, "Dortmund");
     b.setName("Vendor", 1, Range(1, 0, 1, 0));
+    b.sheet(1).hidden = true;
+    b.protectStructure = true;
+    b.passwordHash = 0x83AF;
     b.setName("OrderLines", 0, Range(3, 0, 42, 4));
     b.palette().setColor(44, colorRef(0xCC, 0xEE, 0xFF));
     // Drawing objects: a rule under the title, a box round the totals, a stamp.

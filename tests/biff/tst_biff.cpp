@@ -37,7 +37,8 @@ bool writeAll(const QString &path, const QByteArray &data)
 QString describe(const Workbook &b)
 {
     QStringList out;
-    out << QString("sheets %1 active %2").arg(b.sheetCount()).arg(b.activeSheet);
+    out << QString("sheets %1 active %2 protected %3 %4 %5").arg(b.sheetCount()).arg(b.activeSheet)
+               .arg(b.protectStructure).arg(b.protectWindows).arg(b.passwordHash);
     for (const DefinedName &n : b.names())
         out << QString("name %1 %2 %3 %4").arg(n.name).arg(n.scopeSheet).arg(n.sheet)
                    .arg(n.range ? rangeAddress(*n.range) : QString("expr"));
@@ -46,10 +47,10 @@ QString describe(const Workbook &b)
     for (int s = 0; s < b.sheetCount(); ++s) {
         const Sheet &sh = b.sheet(s);
         const PrintSettings &p = sh.print;
-        out << QString("sheet %1 prot %2 area %3 rows %4 cols %5").arg(sh.name()).arg(sh.protection.enabled)
+        out << QString("sheet %1 hidden %7 prot %2 area %3 rows %4 cols %5").arg(sh.name()).arg(sh.protection.enabled)
                    .arg(sh.printArea ? rangeAddress(*sh.printArea) : "-")
                    .arg(sh.printTitleRows ? rangeAddress(*sh.printTitleRows) : "-")
-                   .arg(sh.printTitleCols ? rangeAddress(*sh.printTitleCols) : "-");
+                   .arg(sh.printTitleCols ? rangeAddress(*sh.printTitleCols) : "-").arg(sh.hidden);
         out << QString("print %1 %2 %3 %4 %5 %6 %7 %8 %9").arg(p.fitToPage).arg(p.fitWide).arg(p.fitTall)
                    .arg(p.hCenter).arg(p.vCenter).arg(p.landscape).arg(p.noColor).arg(p.gridlines).arg(p.headings);
         out << QString("margins %1 %2 %3 %4 [%5] [%6]").arg(p.leftMargin).arg(p.rightMargin).arg(p.topMargin)
@@ -588,6 +589,7 @@ void TestBiff::xlrdReadsOurFiles()
     const QJsonObject po = dumps.value("purchase-order.xls");
     QVERIFY2(!po.contains("error"), qPrintable(po.value("error").toString()));
     QCOMPARE(po.value("sheets").toArray().size(), 2);
+    QCOMPARE(po.value("sheets").toArray().at(1).toObject().value("visibility").toInt(), 1);
     QCOMPARE(po.value("sheets").toArray().at(0).toObject().value("frozen").toArray(), QJsonArray({1, 3, 0}));
     QCOMPARE(po.value("palette").toObject().value("44").toArray(), QJsonArray({0xCC, 0xEE, 0xFF}));
     bool titles = false;

@@ -55,6 +55,7 @@ def dump(path):
     for sh in book.sheets():
         s = {"name": sh.name, "rows": sh.nrows, "cols": sh.ncols, "cells": [],
              "frozen": [sh.panes_are_frozen, sh.horz_split_pos, sh.vert_split_pos],
+             "visibility": sh.visibility,
              "colwidths": {str(k): v.width for k, v in sorted(sh.colinfo_map.items())},
              "rowheights": {str(k): v.height for k, v in sorted(sh.rowinfo_map.items())
                             if v.has_default_height == 0}}

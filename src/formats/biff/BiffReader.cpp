@@ -249,6 +249,7 @@ ReadResult Reader::run()
             m_book.sheet(0).setName(m_sheets[i].name);
         else
             m_book.addSheet(m_sheets[i].name);
+        m_book.sheet(i).hidden = m_sheets[i].hidden;
         m_nameTable.sheets << m_sheets[i].name;
     }
     bool ok = true;
@@ -295,6 +296,9 @@ bool Reader::readGlobals()
         case R_DATEMODE:
             m_book.date1904 = b.u16(0) != 0;
             break;
+        case R_PROTECT: m_book.protectStructure = b.u16(0) != 0; break;
+        case R_WINDOWPROTECT: m_book.protectWindows = b.u16(0) != 0; break;
+        case R_PASSWORD: m_book.passwordHash = b.u16(0); break;
         case R_FONT: {
             Font f;
             f.heightTwips = b.u16(0);

@@ -272,6 +272,12 @@ void Writer::writeGlobals(QByteArray &s, QVector<qsizetype> *patches)
 {
     record(s, R_BOF, Out().u16(kBiff5).u16(kBofGlobals).u16(0x0DBB).u16(0x07CC));
     record16(s, R_CODEPAGE, 1252);
+    if (m_book.protectWindows)
+        record16(s, R_WINDOWPROTECT, 1);
+    if (m_book.protectStructure)
+        record16(s, R_PROTECT, 1);
+    if ((m_book.protectStructure || m_book.protectWindows) && m_book.passwordHash)
+        record16(s, R_PASSWORD, m_book.passwordHash);
     record(s, R_WINDOW1, Out().u16(0x0168).u16(0x001E).u16(0x3A5C).u16(0x2328).u16(0x0038)
                              .u16(unsigned(std::clamp(m_book.activeSheet, 0, m_book.sheetCount() - 1)))
                              .u16(0).u16(1).u16(0x0258));
@@ -311,7 +317,7 @@ void Writer::writeGlobals(QByteArray &s, QVector<qsizetype> *patches)
     for (int i = 0; i < m_book.sheetCount(); ++i) {
         patches->push_back(s.size() + 4);
         const QByteArray name = text8(m_book.sheet(i).name(), 31);
-        record(s, R_BOUNDSHEET, Out().u32(0).u16(0).u8(unsigned(name.size())).bytes(name));
+        record(s, R_BOUNDSHEET, Out().u32(0).u16(m_book.sheet(i).hidden ? 1 : 0).u8(unsigned(name.size())).bytes(name));
     }
     // Names refer to sheets through EXTERNSHEET entries: one per sheet.
     bool anyNames = !m_book.names().isEmpty();

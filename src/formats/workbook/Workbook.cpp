@@ -161,6 +161,8 @@ void Workbook::reset()
     m_palette = Palette();
     m_names.clear();
     date1904 = false;
+    protectStructure = protectWindows = false;
+    passwordHash = 0;
     activeSheet = 0;
     notify(ChangeKind::Everything, -1, Range());
 }

@@ -100,6 +100,7 @@ public:
 
     const QString &name() const { return m_name; }
     void setName(const QString &n) { m_name = n; }
+    bool hidden = false; // a hidden sheet tab
 
     // Cells, sparse, ordered by row then column.
     using CellMap = std::map<std::uint32_t, Cell>;
@@ -236,6 +237,11 @@ public:
     // format, font or object uses, set to that colour; else the nearest entry.
     ColorIndex colorIndexFor(ColorRef c);
     bool date1904 = false;
+    // Workbook protection: the sheets' order and names (PROTECT in the globals) and the
+    // windows (WINDOWPROTECT), with the password hash as read.
+    bool protectStructure = false;
+    bool protectWindows = false;
+    std::uint16_t passwordHash = 0;
 
     // Defined names; lookups ignore case.
     const QVector<DefinedName> &names() const { return m_names; }
