@@ -32,7 +32,6 @@ int RunProgram(int argc, char **argv)
 {
     QuorixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QUORIX"));
-    QApplication::setApplicationDisplayName(AppTitle());
     // The program ends when the main menu window is unloaded, not when its last visible window
     // closes (the main menu is hidden while the workspace is open).
     QApplication::setQuitOnLastWindowClosed(false);
