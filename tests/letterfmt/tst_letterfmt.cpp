@@ -449,12 +449,15 @@ void TestLetterFormats::atomicSaveKeepsOldFile() {
   QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (::geteuid() != 0) { // root writes anywhere
     QVERIFY(!w.ok);
-    QVERIFY(w.error.startsWith(QStringLiteral("Can't save file: ") + path));
+    QCOMPARE(w.error, QStringLiteral("Can't save file: ") + path);
     QCOMPARE(readAll(path), old);
   }
   // a missing folder
-  const WriteResult w2 = writeLetterFile(tmp.filePath(QStringLiteral("no/such/x.txm")), d);
+  const QString noFolder = tmp.filePath(QStringLiteral("no/such/x.txm"));
+  const WriteResult w2 = writeLetterFile(noFolder, d);
   QVERIFY(!w2.ok);
+  QCOMPARE(w2.error, QStringLiteral("Can't open file: ") + noFolder);
+  QVERIFY(!w2.reason.isEmpty());
   // the container written by the file writer is header and body in one piece
   const QString txm = tmp.filePath(QStringLiteral("x.TXM"));
   d.page = PageSetupTw::a4();

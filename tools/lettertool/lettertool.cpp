@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
   if (cmd == QLatin1String("convert") && args.size() == 3) {
     if (!load(args[1], doc, &error)) return failWith(error);
     const letter::WriteResult w = letter::writeLetterFile(args[2], doc);
-    if (!w.ok) return failWith(w.error);
+    if (!w.ok) return failWith(w.reason.isEmpty() ? w.error : w.error + QStringLiteral(" (") + w.reason + QLatin1Char(')'));
     return 0;
   }
   if (cmd == QLatin1String("pdf") && args.size() == 3) {

@@ -196,7 +196,10 @@ ReadResult readLetterFile(const QString &path, LetterFormat format, LetterDoc &o
 
 struct WriteResult {
   bool ok = false;
-  QString error; // "Can't save file: <path>" plus the system's reason
+  // The message to show: "Can't save file: <path>", or for a container that cannot be
+  // created "Can't open file: <path>".
+  QString error;
+  QString reason; // the system's reason, for the record
   explicit operator bool() const { return ok; }
 };
 // Builds the whole file in memory and writes it at once (QSaveFile): a failed save leaves an

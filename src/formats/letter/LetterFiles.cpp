@@ -72,16 +72,16 @@ WriteResult writeLetterFile(const QString &path, LetterFormat format, const Lett
   const QFileInfo fi(path);
   if (fi.isSymLink()) f.setFileName(fi.symLinkTarget());
   if (!f.open(QIODevice::WriteOnly)) {
-    return {false, QStringLiteral("Can't save file: ") + path + QStringLiteral(" (") +
-                       f.errorString() + QLatin1Char(')')};
+    const QString msg = format == LetterFormat::Txm ? QStringLiteral("Can't open file: ")
+                                                    : QStringLiteral("Can't save file: ");
+    return {false, msg + path, f.errorString()};
   }
   if (f.write(bytes) != bytes.size() || !f.commit()) {
     const QString why = f.errorString();
     f.cancelWriting();
-    return {false, QStringLiteral("Can't save file: ") + path + QStringLiteral(" (") + why +
-                       QLatin1Char(')')};
+    return {false, QStringLiteral("Can't save file: ") + path, why};
   }
-  return {true, {}};
+  return {true, {}, {}};
 }
 
 } // namespace letter
