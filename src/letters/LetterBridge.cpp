@@ -8,9 +8,6 @@
 void PutLetterIntoWindow(frmLetters *w, letter::LetterDoc &&ld)
 {
     richtext::TextControl *tx = w->TXTextControl1;
-    w->pictures = ld.pictures;
-    w->textEncoding = ld.textEncoding;
-    w->crlf = ld.crlf;
     const letter::PageSetupTw page = ld.page;
     // The control takes the whole letter: text, fixed pictures, picture bytes, encoding.
     tx->setLetter(std::move(ld));

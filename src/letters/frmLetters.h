@@ -64,11 +64,6 @@ public:
     };
     QList<SpellShift> spellShifts;
     std::unique_ptr<spell::SpellChecker> speller;
-    // What the letter's file held beyond the text, kept for the next save: the pictures' own
-    // bytes, and a plain-text file's encoding and line ends.
-    QHash<QString, letter::PictureData> pictures;
-    letter::TextEncoding textEncoding = letter::TextEncoding::Utf8;
-    bool crlf = false;
 
     // Set by UnloadLetter: the window closes without the question.
     bool unloading = false;

@@ -82,8 +82,7 @@ inline int NewLetterViewMode = 0;          // 0 normal, 1 page view
 inline bool ParagraphBarOn = false;
 inline int LetterCount = 0;
 inline bool TextControlError = false;
-inline bool SpellCorrecting = false;
-inline bool UndoBlocked = false;
+// The spell-check state and the Undo block are kept per letter window (frmLetters).
 inline PageInfo PageSetup;
 inline int DialogUnits = 1;                // 1 inches, 2 centimetres
 

@@ -28,6 +28,7 @@ private slots:
     void spellCheckCorrects();
     void letterhead();
     void closingLastLetter();
+    void controlErrorsAndTimer();
 };
 
 void TestLetterWindow::newLetter_data()
@@ -376,6 +377,34 @@ void TestLetterWindow::closingLastLetter()
     // New takes the lowest free slot again.
     FileNewProc();
     QCOMPARE(fx.last()->windowTitle(), QStringLiteral("Untitled:1"));
+}
+
+void TestLetterWindow::controlErrorsAndTimer()
+{
+    LettersFixture fx;
+    QVERIFY(fx.ok);
+    FileNewProc();
+    frmLetters *w = fx.last();
+    // The control's own errors: one box with its description, no icon, and the flag set.
+    TextControlError = false;
+    const int beeps = BeepCount();
+    QVERIFY(!w->TXTextControl1->ObjectInsertFixed(0, fx.user + "/none.bmp", 0, 0));
+    QCOMPARE(fx.sb.boxes.size(), 1);
+    QCOMPARE(fx.sb.boxes[0].buttons, Mb::OKOnly);
+    QCOMPARE(fx.sb.boxes[0].title, AppTitle());
+    QCOMPARE(BeepCount(), beeps + 1);
+    QVERIFY(TextControlError);
+    TextControlError = false;
+    // The timer carries the active letter's view mode to the next letter.
+    w->TXTextControl1->setViewMode(0);
+    LtrTimerTick(w);
+    QCOMPARE(NewLetterViewMode, 0);
+    FileNewProc();
+    QCOMPARE(fx.last()->TXTextControl1->ViewMode(), 0);
+    // ...while an opened letter is always shown in page view.
+    LettersFixture::write(fx.user + "/a.txt", "a");
+    FileOpenProc(fx.user + "/a.txt");
+    QCOMPARE(fx.last()->TXTextControl1->ViewMode(), 1);
 }
 
 QTEST_MAIN(TestLetterWindow)
