@@ -48,6 +48,7 @@ private slots:
     void tokenRoundTrip_data();
     void tokenRoundTrip();
     void everyFunctionRoundTrips();
+    void textOutsideCp1252IsFlagged();
     void sharedFormulaOffsets();
     void unknownTokensStayOpaque();
     void opaqueReferencesFollowChanges();
@@ -451,6 +452,20 @@ void TestFormula::everyFunctionRoundTrips()
         }
     }
     QVERIFY(checked > 400);
+}
+
+void TestFormula::textOutsideCp1252IsFlagged()
+{
+    TestBook book;
+    EncodeResult euro = encodeBiff5(parseFormula(QStringLiteral("=\"5 €\"")).expr, 0, 0, book);
+    QVERIFY(euro.ok());
+    QVERIFY(!euro.lossyText);
+    QCOMPARE(hex(euro.rpn), QByteArray("17 03 35 20 80"));
+    EncodeResult greek = encodeBiff5(parseFormula(QStringLiteral("=\"Ωx\"")).expr, 0, 0, book);
+    QVERIFY(greek.ok());
+    QVERIFY(greek.lossyText);
+    QCOMPARE(hex(greek.rpn), QByteArray("17 02 3F 78"));
+    QCOMPARE(formulaToText(decodeBiff5(euro.rpn, 0, 0, book).expr), QStringLiteral("\"5 €\""));
 }
 
 void TestFormula::sharedFormulaOffsets()

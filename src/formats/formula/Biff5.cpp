@@ -91,10 +91,12 @@ public:
             return r;
         }
         r.rpn = out;
+        r.lossyText = lossy;
         return r;
     }
 
 private:
+    bool lossy = false;
     int hostRow, hostCol;
     const NameTable& names;
     TokenMode mode;
@@ -318,7 +320,9 @@ private:
             return;
         }
         case Expr::Kind::Text: {
-            QByteArray b = detail::toCp1252(e.text);
+            bool lossless = true;
+            QByteArray b = detail::toCp1252(e.text, &lossless);
+            lossy = lossy || !lossless;
             if (b.size() > 255) {
                 fail(QStringLiteral("A text in a formula may have at most 255 characters"));
                 return;

@@ -240,6 +240,8 @@ enum class TokenMode {
 struct EncodeResult {
     QByteArray rpn;
     QString error;
+    // A text of the formula held characters Windows-1252 lacks; they were written as "?".
+    bool lossyText = false;
     bool ok() const { return error.isEmpty(); }
 };
 
