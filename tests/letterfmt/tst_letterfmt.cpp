@@ -71,6 +71,7 @@ private slots:
   void rtfPictures();
   void rtfPageValuesChecked();
   void rtfHostileInputBounded();
+  void rtfInsertedAtCursor();
   void damagedRefused_data();
   void damagedRefused();
   void htmlImagesAndPage();
@@ -391,6 +392,34 @@ void TestLetterFormats::rtfHostileInputBounded() {
   QVERIFY(!readRtf("{\\rtf1 " + QByteArray(1001, '{') + "x" + QByteArray(1001, '}') + "}", e).ok);
 }
 
+void TestLetterFormats::rtfInsertedAtCursor() {
+  // Insert > Text of an RTF file: formats and pictures arrive at the cursor, the letter's
+  // own text and formats stay.
+  LetterDoc target = rtf("{\\rtf1 {\\i Dear} Sir,\\par}");
+  QTextCursor c(target.doc.get());
+  c.movePosition(QTextCursor::End);
+  LetterDoc extra;
+  const QByteArray src = readAll(dataDir() + QStringLiteral("/pictures.rtf"));
+  QVERIFY(insertRtf("{\\rtf1 {\\b bold} word\\par}", c, &extra).ok);
+  QVERIFY(insertRtf(src, c, &extra).ok);
+  const QString t = text(target);
+  QVERIFY2(t.startsWith(QStringLiteral("Dear Sir,bold wordLogo above")), qPrintable(t));
+  QVERIFY(formatAt(target, QStringLiteral("Dear")).fontItalic());
+  QVERIFY(formatAt(target, QStringLiteral("bold")).fontWeight() >= QFont::Bold);
+  QCOMPARE(extra.fixed.size(), 1);
+  QCOMPARE(extra.page.marginL, 1134);
+  int images = 0;
+  for (QTextBlock b = target.doc->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat()) {
+        QVERIFY(!target.doc->resource(QTextDocument::ImageResource,
+                                      QUrl(it.fragment().charFormat().toImageFormat().name())).isNull());
+        ++images;
+      }
+  QCOMPARE(images, 2);
+  QVERIFY(!insertRtf("not rtf", c, nullptr).ok);
+}
+
 void TestLetterFormats::damagedRefused_data() {
   QTest::addColumn<QString>("file");
   const QDir dir(dataDir() + QStringLiteral("/damaged"));
@@ -433,6 +462,24 @@ void TestLetterFormats::htmlImagesAndPage() {
   QVERIFY(readHtml(writeHtml(d), back, o).ok);
   QCOMPARE(back.page, d.page);
   QVERIFY(formatAt(back, QStringLiteral("Bold")).fontWeight() >= QFont::Bold);
+  // pictures read from RTF travel inside the HTML file
+  LetterDoc pics;
+  QVERIFY(readLetterFile(dataDir() + QStringLiteral("/pictures.rtf"), pics).ok);
+  const QByteArray withPics = writeHtml(pics);
+  QVERIFY(withPics.contains("src=\"data:image/png;base64,"));
+  LetterDoc pback;
+  QVERIFY(readHtml(withPics, pback).ok);
+  QTextCursor c(pback.doc.get());
+  int images = 0;
+  for (QTextBlock b = pback.doc->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat()) {
+        const QImage im = pback.doc->resource(QTextDocument::ImageResource,
+            QUrl(it.fragment().charFormat().toImageFormat().name())).value<QImage>();
+        QVERIFY(!im.isNull());
+        ++images;
+      }
+  QCOMPARE(images, 2);
 }
 
 void TestLetterFormats::atomicSaveKeepsOldFile() {

@@ -1,5 +1,6 @@
 #include "formats/letter/LetterDoc.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -70,8 +71,40 @@ ReadResult readHtml(const QByteArray &bytes, LetterDoc &out, const ReadOptions &
   return {true, {}};
 }
 
+// Pictures that live only in the document (read from RTF, inserted by the user) are embedded
+// as data: URLs; pictures named by a loaded HTML file keep their names.
+QString embedPictures(const LetterDoc &doc, QString html) {
+  static const QRegularExpression src(QStringLiteral("src=\"(letterpic:[0-9]+)\""));
+  QString out;
+  qsizetype last = 0;
+  auto it = src.globalMatch(html);
+  while (it.hasNext()) {
+    const auto m = it.next();
+    const QString name = m.captured(1);
+    const QImage img = doc.doc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+    const PictureData pic = doc.pictures.value(name);
+    QByteArray bytes, mime;
+    if (!pic.data.isEmpty() && (pic.format == "png" || pic.format == "jpeg")) {
+      bytes = pic.data;
+      mime = "image/" + pic.format;
+    } else if (!img.isNull()) {
+      QBuffer b(&bytes);
+      b.open(QIODevice::WriteOnly);
+      img.save(&b, "PNG");
+      mime = "image/png";
+    }
+    if (bytes.isEmpty()) continue;
+    out += QStringView(html).mid(last, m.capturedStart(1) - last);
+    out += QStringLiteral("data:") + QString::fromLatin1(mime) + QStringLiteral(";base64,") +
+           QString::fromLatin1(bytes.toBase64());
+    last = m.capturedEnd(1);
+  }
+  out += QStringView(html).mid(last);
+  return out;
+}
+
 QByteArray writeHtml(const LetterDoc &doc, const WriteOptions &options) {
-  QString html = doc.doc->toHtml();
+  QString html = embedPictures(doc, doc.doc->toHtml());
   const PageSetupTw &p = doc.page;
   if (options.withPage && p.width > 0 && p.height > 0) {
     QString rule = QStringLiteral("@page { size: %1 %2;").arg(pt(p.width), pt(p.height));

@@ -161,6 +161,25 @@ LetterTextDocument::LetterTextDocument(QObject *parent) : QTextDocument(parent) 
 
 QVariant LetterTextDocument::loadResource(int type, const QUrl &name) {
   // Only local files, and only pictures of a reasonable size; no network access at all.
+  if (name.scheme() == QLatin1String("data")) { // a picture embedded in the HTML itself
+    if (type != ImageResource) return {};
+    const QString s = name.toString(QUrl::FullyEncoded);
+    const qsizetype comma = s.indexOf(QLatin1Char(','));
+    if (comma < 0 || s.size() > 96LL * 1024 * 1024) return {};
+    if (!s.left(comma).endsWith(QLatin1String(";base64"))) return {};
+    const QByteArray bytes = QByteArray::fromBase64(
+        QByteArray::fromPercentEncoding(s.mid(comma + 1).toLatin1()));
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader r(&buf);
+    r.setAllocationLimit(256);
+    const QSize sz = r.size();
+    if (sz.isValid() && qint64(sz.width()) * sz.height() > 64LL * 1024 * 1024) return {};
+    QImage img = r.read();
+    if (img.isNull()) return {};
+    return img;
+  }
   QUrl url = name;
   if (url.isRelative() && baseUrl().isValid()) url = baseUrl().resolved(name);
   if (!url.isLocalFile()) return {};

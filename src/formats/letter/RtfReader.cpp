@@ -200,6 +200,7 @@ private:
   CharProps fmtProps_;
   QTextCharFormat fmt_;
   bool fmtValid_ = false;
+  std::vector<std::pair<CharProps, QTextCharFormat>> fmtCache_;
 
   // paragraph and table state
   bool parEmpty_ = true;      // nothing inserted in the current paragraph yet
@@ -285,7 +286,16 @@ private:
     if (text_.isEmpty()) return;
     enterContext();
     if (!fmtValid_ || !(fmtProps_ == textProps_)) {
-      fmt_ = charFormat(textProps_);
+      // Letters use a handful of formats over and over: keep the last few built.
+      auto hit = std::find_if(fmtCache_.begin(), fmtCache_.end(),
+                              [&](const auto &e) { return e.first == textProps_; });
+      if (hit != fmtCache_.end()) {
+        fmt_ = hit->second;
+      } else {
+        fmt_ = charFormat(textProps_);
+        if (fmtCache_.size() >= 32) fmtCache_.erase(fmtCache_.begin());
+        fmtCache_.emplace_back(textProps_, fmt_);
+      }
       fmtProps_ = textProps_;
       fmtValid_ = true;
     }
@@ -676,6 +686,10 @@ private:
   void closeGroup() {
     decodeBytes();
     const Dest ending = st_.dest;
+    if (ending == Dest::FontTable || ending == Dest::ColorTable) {
+      fmtCache_.clear(); // formats name fonts and colours of these tables
+      fmtValid_ = false;
+    }
     switch (ending) {
     case Dest::FontTable:
       if (fontEntryOpen_ || !fontEntry_.name.isEmpty()) commitFont();

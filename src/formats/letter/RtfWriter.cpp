@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 #include <QImageWriter>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -37,6 +38,11 @@ private:
   QList<QColor> colorList_;
   QString defaultFamily_;
   double defaultPt_ = 12;
+  // Control words of each char/block format of the document, by format index: a letter
+  // uses few formats many times.
+  QHash<int, QByteArray> charCache_;
+  QHash<int, QByteArray> blockCache_;
+  QSet<int> gathered_;
 
   void num(const char *word, qint64 v) {
     out_.append(word);
@@ -82,6 +88,9 @@ private:
 
 void Writer::gatherBlock(const QTextBlock &b) {
   for (auto it = b.begin(); !it.atEnd(); ++it) {
+    const int idx = it.fragment().charFormatIndex();
+    if (gathered_.contains(idx)) continue;
+    gathered_.insert(idx);
     const QTextCharFormat f = it.fragment().charFormat();
     fontIndex(f);
     if (hasColor(f.foreground())) colorIndex(f.foreground().color());
@@ -339,7 +348,16 @@ void Writer::writeFixed(const FixedObject &o) {
 }
 
 void Writer::writeBlock(const QTextBlock &b, bool inTable, const char *end) {
-  writeBlockFormat(b.blockFormat(), inTable);
+  const int bkey = b.blockFormatIndex() * 2 + (inTable ? 1 : 0);
+  auto bc = blockCache_.constFind(bkey);
+  if (bc == blockCache_.constEnd()) {
+    QByteArray saved = std::move(out_);
+    out_.clear();
+    writeBlockFormat(b.blockFormat(), inTable);
+    bc = blockCache_.insert(bkey, out_);
+    out_ = std::move(saved);
+  }
+  out_.append(*bc);
   for (auto it = b.begin(); !it.atEnd(); ++it) {
     const QTextFragment frag = it.fragment();
     const QTextCharFormat f = frag.charFormat();
@@ -350,7 +368,15 @@ void Writer::writeBlock(const QTextBlock &b, bool inTable, const char *end) {
       continue;
     }
     out_.append('{');
-    writeCharFormat(f);
+    auto cc = charCache_.constFind(frag.charFormatIndex());
+    if (cc == charCache_.constEnd()) {
+      QByteArray saved = std::move(out_);
+      out_.clear();
+      writeCharFormat(f);
+      cc = charCache_.insert(frag.charFormatIndex(), out_);
+      out_ = std::move(saved);
+    }
+    out_.append(*cc);
     writeText(frag.text());
     out_.append('}');
   }
