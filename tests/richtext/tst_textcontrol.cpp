@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -102,6 +103,7 @@ private slots:
     void loadSaveAttributes();
     void rtfPageAttributes();
     void htmlPageAttributes();
+    void viewImagePathResolvesHtmlPictures();
     void saveFailureKeepsOldFile();
     void threePageLetterPrintsThreePdfPages();
     void zoomDoesNotChangeLayout();
@@ -501,6 +503,34 @@ void TestTextControl::htmlPageAttributes()
     QCOMPARE(b.PageHeight(), TextControl().PageHeight());
 }
 
+void TestTextControl::viewImagePathResolvesHtmlPictures()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pics")));
+    const QString folder = dir.filePath(QStringLiteral("pics"));
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QVERIFY(img.save(folder + QStringLiteral("/logo.png")));
+    const QString html = folder + QStringLiteral("/letter.htm");
+    QFile f(html);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><p>Head <img src=\"logo.png\"> tail</p></body></html>");
+    f.close();
+    TextControl c;
+    ErrorCatcher err(c);
+    QVERIFY(!c.setViewImagePath(dir.filePath(QStringLiteral("missing"))));
+    QCOMPARE(c.ViewImagePath(), QString());
+    QVERIFY(c.setViewImagePath(folder));
+    QVERIFY(c.Load(html, 0, 4));
+    QVERIFY(c.Text().contains(QChar::ObjectReplacementCharacter));
+    const int at = int(c.Text().indexOf(QChar::ObjectReplacementCharacter));
+    QTextCursor k(c.document());
+    k.setPosition(at + 1);
+    const QVariant res = c.document()->resource(QTextDocument::ImageResource, QUrl(k.charFormat().toImageFormat().name()));
+    QVERIFY(res.isValid());
+    QCOMPARE(qvariant_cast<QImage>(res).size(), QSize(40, 20));
+}
+
 void TestTextControl::saveFailureKeepsOldFile()
 {
     QTemporaryDir dir;
@@ -666,14 +696,16 @@ void TestTextControl::fixedPicturesLandOnTheirPage()
     QCOMPARE(f[2].x, c.PageMarginL());
     QCOMPARE(f[2].y, c.PageMarginT());
     QCOMPARE(f[2].width, 48 * 15);
-    // A file that is no picture is reported once and inserts nothing.
+    // A file that is no picture inserts nothing; the owner learns why (no Error event).
     ErrorCatcher err(c);
     QFile junk(dir.filePath(QStringLiteral("junk.bmp")));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("BMnot really");
     junk.close();
     QVERIFY(!c.ObjectInsertFixed(0, junk.fileName(), 0, 0));
-    QCOMPARE(err.messages.size(), 1);
+    QVERIFY(!c.ObjectInsertFixed(0, dir.filePath(QStringLiteral("none.bmp")), 0, 0));
+    QVERIFY(c.lastError().contains(QStringLiteral("none.bmp")));
+    QVERIFY(err.messages.isEmpty());
     QCOMPARE(c.fixedObjects().size(), 3);
     // The printer draws the picture on its page.
     QImage page(int(c.PageWidth() / 15), int(c.PageHeight() / 15), QImage::Format_RGB32);

@@ -218,12 +218,14 @@ public:
     // the first sheet with the sheets stacked without gaps (y past a sheet's height lands on the
     // next sheets), in normal view from the top-left of the text. zoomX, zoomY are percent of the
     // picture's size (its pixels at 96 dpi). The remaining values are accepted and unused.
-    // Returns false (and reports through Error) when the file is not a readable picture.
+    // Returns false, with lastError() saying why, when the file is not a readable picture (the
+    // owner tells the user; no Error event).
     bool ObjectInsertFixed(int type, const QString &file, int x, int y, int zoomX = 100,
                            int zoomY = 100, int = 0, int = 0, int = 0, int = 0, int = 0, int = 0,
                            int = 0, int = 0);
     // Type 0, a picture flowing with the text as one character at pos (-1: the caret), zoomX,
     // zoomY percent. The picture's bytes become a document resource, so a save embeds them.
+    // Failures as for ObjectInsertFixed.
     bool ObjectInsertAsChar(int type, const QString &file, int pos = -1, int zoomX = 100,
                             int zoomY = 100, int = 0, int = 0);
     // True when the selection is exactly one inline picture or a fixed picture is selected.
@@ -244,6 +246,9 @@ public:
     int selectedFixedObject() const { return m_selectedFixed; }    // index, -1 none
     void selectFixedObject(int index);
     void removeFixedObject(int index);
+
+    // The description of the last failure of a member (also those reported through Error).
+    QString lastError() const { return m_lastError; }
 
     // ---- tables ------------------------------------------------------------------------------
     // No nested tables: true when the caret (and the selection) is outside every table.
@@ -412,6 +417,7 @@ private:
     PageGeometry m_page;
     int m_selectedFixed = -1;
     QString m_imagePath;
+    QString m_lastError;
     QLocale m_locale;
 
     int m_viewMode = PageView;
