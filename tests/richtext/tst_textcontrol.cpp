@@ -696,7 +696,7 @@ void TestTextControl::fixedPicturesLandOnTheirPage()
     QCOMPARE(f[2].x, c.PageMarginL());
     QCOMPARE(f[2].y, c.PageMarginT());
     QCOMPARE(f[2].width, 48 * 15);
-    // A file that is no picture inserts nothing; the owner learns why (no Error event).
+    // A file that is no picture, or none at all, inserts nothing and is reported once each.
     ErrorCatcher err(c);
     QFile junk(dir.filePath(QStringLiteral("junk.bmp")));
     QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -705,7 +705,7 @@ void TestTextControl::fixedPicturesLandOnTheirPage()
     QVERIFY(!c.ObjectInsertFixed(0, junk.fileName(), 0, 0));
     QVERIFY(!c.ObjectInsertFixed(0, dir.filePath(QStringLiteral("none.bmp")), 0, 0));
     QVERIFY(c.lastError().contains(QStringLiteral("none.bmp")));
-    QVERIFY(err.messages.isEmpty());
+    QCOMPARE(err.messages.size(), 2);
     QCOMPARE(c.fixedObjects().size(), 3);
     // The printer draws the picture on its page.
     QImage page(int(c.PageWidth() / 15), int(c.PageHeight() / 15), QImage::Format_RGB32);

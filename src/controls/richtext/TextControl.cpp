@@ -1723,13 +1723,13 @@ bool TextControl::ObjectInsertFixed(int type, const QString &file, int x, int y,
                                     int, int, int, int, int, int, int, int)
 {
     if (type != 0) {
-        m_lastError = QStringLiteral("Only pictures can be inserted.");
+        reportError(QStringLiteral("Only pictures can be inserted."));
         return false;
     }
     letter::FixedObject pic;
     QString err;
     if (!readPicture(file, pic.image, pic.data, pic.format, err)) {
-        m_lastError = err;
+        reportError(err);
         return false;
     }
     const double zx = std::clamp(zoomX, 1, 1000) / 100.0, zy = std::clamp(zoomY, 1, 1000) / 100.0;
@@ -1758,14 +1758,14 @@ bool TextControl::ObjectInsertFixed(int type, const QString &file, int x, int y,
 bool TextControl::ObjectInsertAsChar(int type, const QString &file, int pos, int zoomX, int zoomY, int, int)
 {
     if (type != 0) {
-        m_lastError = QStringLiteral("Only pictures can be inserted.");
+        reportError(QStringLiteral("Only pictures can be inserted."));
         return false;
     }
     QImage img;
     QByteArray data, format;
     QString err;
     if (!readPicture(file, img, data, format, err)) {
-        m_lastError = err;
+        reportError(err);
         return false;
     }
     // The picture becomes a resource of the letter with its bytes, so a save embeds it.

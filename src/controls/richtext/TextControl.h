@@ -218,8 +218,8 @@ public:
     // the first sheet with the sheets stacked without gaps (y past a sheet's height lands on the
     // next sheets), in normal view from the top-left of the text. zoomX, zoomY are percent of the
     // picture's size (its pixels at 96 dpi). The remaining values are accepted and unused.
-    // Returns false, with lastError() saying why, when the file is not a readable picture (the
-    // owner tells the user; no Error event).
+    // Returns false when the file is not a readable picture, reported through Error (and
+    // lastError()).
     bool ObjectInsertFixed(int type, const QString &file, int x, int y, int zoomX = 100,
                            int zoomY = 100, int = 0, int = 0, int = 0, int = 0, int = 0, int = 0,
                            int = 0, int = 0);
