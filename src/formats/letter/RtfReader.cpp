@@ -439,7 +439,10 @@ private:
       QTextTableCell cell = table_->cellAt(row_, c);
       if (!cell.isValid()) continue;
       QTextTableCellFormat cf = cell.format().toTableCellFormat();
-      bool changed = false;
+      // \trgaph is the space between a cell's edge and its text on either side.
+      cf.setLeftPadding(twipsToPx(rowDef_.gap));
+      cf.setRightPadding(twipsToPx(rowDef_.gap));
+      bool changed = true;
       if (d.shading > 0 && d.shading < int(colors_.size()) && colors_[d.shading].isValid()) {
         cf.setBackground(colors_[d.shading]);
         changed = true;
