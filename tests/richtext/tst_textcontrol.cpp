@@ -104,6 +104,7 @@ private slots:
     void rtfPageAttributes();
     void htmlPageAttributes();
     void viewImagePathResolvesHtmlPictures();
+    void letterRoundTripsThroughRtf();
     void saveFailureKeepsOldFile();
     void threePageLetterPrintsThreePdfPages();
     void zoomDoesNotChangeLayout();
@@ -529,6 +530,61 @@ void TestTextControl::viewImagePathResolvesHtmlPictures()
     const QVariant res = c.document()->resource(QTextDocument::ImageResource, QUrl(k.charFormat().toImageFormat().name()));
     QVERIFY(res.isValid());
     QCOMPARE(qvariant_cast<QImage>(res).size(), QSize(40, 20));
+}
+
+void TestTextControl::letterRoundTripsThroughRtf()
+{
+    if (!rtfAvailable())
+        QSKIP("the rich-text reader does not read yet");
+    QTemporaryDir dir;
+    const QString pic = writePicture(dir, QStringLiteral("logo.png"), {48, 24}, Qt::blue);
+    TextControl a;
+    ErrorCatcher err(a);
+    a.setText(QStringLiteral("Dear Sir,\r\nName:\tValue\r\nFramed paragraph\r\nEnd"));
+    a.setSelStart(0);
+    a.setSelLength(4);
+    a.setFontBold(true);
+    a.setFontName(QStringLiteral("Arial"));
+    a.setSelStart(int(a.Text().indexOf(QStringLiteral("Name"))));
+    a.setIndentL(720);
+    a.setTabs({{2880, QTextOption::LeftTab}});
+    a.setSelStart(int(a.Text().indexOf(QStringLiteral("Framed"))));
+    a.setFrameStyle(FrameLeft | FrameTop | FrameRight | FrameBottom | FrameDouble);
+    a.setFrameLineWidth(40);
+    a.setFrameDistance(100);
+    QVERIFY(a.ObjectInsertFixed(0, pic, 1440, 2040));
+    a.setSelStart(int(a.Text().indexOf(QStringLiteral("End"))));
+    QVERIFY(a.ObjectInsertAsChar(0, pic));
+    const QString path = dir.filePath(QStringLiteral("round.rtf"));
+    QVERIFY(a.Save(path, 0, 5));
+
+    TextControl b;
+    ErrorCatcher errB(b);
+    QVERIFY(b.Load(path, 0, 5));
+    QCOMPARE(b.Text(), a.Text());
+    b.setSelStart(0);
+    b.setSelLength(4);
+    QVERIFY(b.FontBold());
+    QCOMPARE(b.FontName(), QStringLiteral("Arial"));
+    b.setSelStart(int(b.Text().indexOf(QStringLiteral("Name"))));
+    QCOMPARE(b.IndentL(), 720);
+    QCOMPARE(b.Tabs().value(0).position, 2880);
+    b.setSelStart(int(b.Text().indexOf(QStringLiteral("Framed"))));
+    QCOMPARE(b.FrameStyle() & (FrameParts | FrameDouble), FrameLeft | FrameTop | FrameRight | FrameBottom | FrameDouble);
+    QCOMPARE(b.FrameLineWidth(), 40);
+    QCOMPARE(b.FrameDistance(), 100);
+    QCOMPARE(b.fixedObjects().size(), 1);
+    const letter::FixedObject &f = b.fixedObjects().first();
+    QCOMPARE(f.page, 1);
+    QCOMPARE(f.x, 1440);
+    QCOMPARE(f.y, 2040);
+    QCOMPARE(f.width, 48 * 15);
+    QCOMPARE(f.height, 24 * 15);
+    const int at = int(b.Text().indexOf(QChar::ObjectReplacementCharacter));
+    b.setSelStart(at);
+    b.setSelLength(1);
+    QVERIFY(b.ObjectCurrent());
+    QVERIFY(errB.messages.isEmpty());
 }
 
 void TestTextControl::saveFailureKeepsOldFile()
