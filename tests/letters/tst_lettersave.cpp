@@ -207,13 +207,19 @@ void TestLetterSave::failedSaveKeepsLetter()
     FileOpenProc(path);
     frmLetters *w = fx.last();
     TypeInto(w, "edit ");
-    // A folder that is gone: the Part's message, nothing else changes.
+    // A folder that is gone: the save's message, and nothing else changes.
     fx.answerDialogs({fx.user + "/gone/New.txt"});
     FileSaveAsProc(w);
     QCOMPARE(fx.prompts(), QStringList{"Can't save file: " + fx.user + "/gone/New.txt"});
     QCOMPARE(fx.sb.boxes[0].buttons, Mb::OKOnly);
     QCOMPARE(w->windowTitle(), QStringLiteral("Keep.txt"));
     QCOMPARE(Docs[w->slot()].Path, path);
+    QVERIFY(Docs[w->slot()].Modified);
+    // A container that cannot be created says so.
+    fx.sb.boxes.clear();
+    fx.answerDialogs({fx.user + "/gone/New.txm"});
+    FileSaveAsProc(w);
+    QCOMPARE(fx.prompts(), QStringList{"Can't open file: " + fx.user + "/gone/New.txm"});
     QVERIFY(Docs[w->slot()].Modified);
     // A read-only folder: the old file stays byte for byte (root may write anywhere).
     if (geteuid() != 0) {

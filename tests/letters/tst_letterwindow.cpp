@@ -26,6 +26,7 @@ private slots:
     void openFailures_data();
     void openFailures();
     void spellCheckCorrects();
+    void spellCheckInGerman();
     void letterhead();
     void closingLastLetter();
     void controlErrorsAndTimer();
@@ -305,6 +306,27 @@ void TestLetterWindow::spellCheckCorrects()
     fx.sb.boxes.clear();
     LtrSpellCheck(fx.last());
     QVERIFY(fx.sb.boxes.isEmpty());
+}
+
+void TestLetterWindow::spellCheckInGerman()
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale("de_DE"));
+    LettersFixture fx;
+    QVERIFY(fx.ok);
+    FileNewProc();
+    QLocale::setDefault(saved);
+    frmLetters *w = fx.last();
+    w->TXTextControl1->setSelText(QString::fromUtf8("Die Größe der Strase"));
+    QStringList asked;
+    SetSpellPromptForTesting([&](const spell::PromptInfo &info) {
+        asked << info.word.word;
+        return spell::Decision{spell::Decision::Change, info.suggestions.contains(QString::fromUtf8("Straße")) ? QString::fromUtf8("Straße") : QString()};
+    });
+    LtrSpellCheck(w);
+    QCOMPARE(w->speller->language(), QStringLiteral("de_DE"));
+    QCOMPARE(asked, QStringList{"Strase"});
+    QCOMPARE(w->TXTextControl1->Text(), QString::fromUtf8("Die Größe der Straße"));
 }
 
 void TestLetterWindow::letterhead()
