@@ -125,7 +125,16 @@ void TestLetterPeers::ourRtfReadByLibreOffice() {
   QDir().mkpath(outTxt);
   QDir().mkpath(outHtml);
   QVERIFY(convert({ours}, QStringLiteral("txt:Text (encoded):UTF8,LF,,,"), outTxt));
-  QVERIFY(convert({ours}, QStringLiteral("html"), outHtml));
+  // our pictures: the page-anchored one and the inline one, at their sizes (96 dpi pixels)
+  LetterDoc pics;
+  QVERIFY(readLetterFile(dataDir() + QStringLiteral("/pictures.rtf"), pics).ok);
+  const QString oursPics = tmp_.filePath(QStringLiteral("ourpics.rtf"));
+  QVERIFY(writeLetterFile(oursPics, pics).ok);
+  QVERIFY(convert({ours, oursPics}, QStringLiteral("html"), outHtml));
+  const QString picHtml = QString::fromUtf8(readAll(outHtml + QStringLiteral("/ourpics.html")));
+  QVERIFY2(picHtml.contains(QRegularExpression(QStringLiteral("<img [^>]*width=\"100\" height=\"75\""))), qPrintable(picHtml));
+  QVERIFY(picHtml.contains(QRegularExpression(QStringLiteral("<img [^>]*width=\"40\" height=\"30\""))));
+  QVERIFY(picHtml.contains(QRegularExpression(QStringLiteral("Logo\\s+above"))));
   // text: LibreOffice's plain text equals ours, paragraph for paragraph
   QString lo = QString::fromUtf8(readAll(outTxt + QStringLiteral("/ours.txt")));
   if (lo.startsWith(QChar(0xFEFF))) lo.remove(0, 1);
