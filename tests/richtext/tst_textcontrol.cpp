@@ -812,6 +812,17 @@ void TestTextControl::inlinePicture()
     k.setPosition(2);
     QCOMPARE(k.charFormat().toImageFormat().width(), 20.0);
     QVERIFY(!c.document()->resource(QTextDocument::ImageResource, QUrl(k.charFormat().toImageFormat().name())).isNull());
+    // A click on the picture selects it.
+    c.resize(600, 400);
+    c.show();
+    c.setSelStart(0);
+    const QRect left = c.cursorRectOf(1), right = c.cursorRectOf(2);
+    QTest::mouseClick(c.viewport(), Qt::LeftButton, {}, QPoint((left.left() + right.left()) / 2, left.center().y()));
+    QCOMPARE(c.SelStart(), 1);
+    QCOMPARE(c.SelLength(), 1);
+    QVERIFY(c.ObjectCurrent());
+    QTest::mouseClick(c.viewport(), Qt::LeftButton, {}, QPoint(left.left() - 30, left.center().y()));
+    QVERIFY(!c.ObjectCurrent());
 }
 
 void TestTextControl::tables()

@@ -1024,6 +1024,26 @@ void TextControl::mousePressEvent(QMouseEvent *e)
         onCursorMoved();
         return;
     }
+    // A click on an inline picture selects it (the picture is then the current object).
+    if (!(e->modifiers() & Qt::ShiftModifier)) {
+        for (int p : {pos - 1, pos}) {
+            if (p < 0 || p >= TextLength() || doc()->characterAt(p) != QChar::ObjectReplacementCharacter)
+                continue;
+            QTextCursor k(doc());
+            k.setPosition(p + 1);
+            if (!k.charFormat().isImageFormat())
+                continue;
+            const QRect a = cursorRectOf(p), b = cursorRectOf(p + 1);
+            const QPoint at = e->position().toPoint();
+            if (a.top() == b.top() && at.x() >= a.left() && at.x() <= b.left() && at.y() >= a.top()
+                && at.y() <= a.bottom()) {
+                m_cursor.setPosition(p);
+                m_cursor.setPosition(p + 1, QTextCursor::KeepAnchor);
+                onCursorMoved();
+                return;
+            }
+        }
+    }
     m_cursor.setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
                                                                    : QTextCursor::MoveAnchor);
     m_dragging = true;
