@@ -399,6 +399,20 @@ void TestLetterWindow::closingLastLetter()
     // New takes the lowest free slot again.
     FileNewProc();
     QCOMPARE(fx.last()->windowTitle(), QStringLiteral("Untitled:1"));
+    // The frame's close box asks about a changed letter too; Cancel keeps frame and letter.
+    frmLetters *w = fx.last();
+    TypeInto(w, "x");
+    auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    QVERIFY(frame);
+    fx.sb.answers = {Mb::Cancel};
+    frame->close();
+    QCOMPARE(fx.sb.boxes.size(), 1);
+    QVERIFY(!w->unloaded());
+    QVERIFY(frame->isVisible());
+    fx.sb.answers = {Mb::No};
+    frame->close();
+    QVERIFY(w->unloaded());
+    QCOMPARE(CountOpenDocuments(), 0);
 }
 
 void TestLetterWindow::controlErrorsAndTimer()
