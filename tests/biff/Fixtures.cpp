@@ -132,6 +132,7 @@ void purchaseOrder(Workbook &b)
     must(b.setFormula(0, 47, 4, "COUNT(A4:A43)"));
     must(b.setFormula(0, 48, 4, "Vendors!B2&\" / \"&Vendors!A2"));
     must(b.setFormula(0, 49, 4, "ABS(-3)+INT(2.7)+PRODUCT(2,3)"));
+    must(b.setArrayFormula(0, Range(3, 7, 5, 7), "C4:C6*2"));
     b.setAlignment(0, Range(0, 0, 0, 4), AlignmentChange{.horizontal = HAlign::CenterAcross});
     b.setAlignment(0, Range(2, 5, 2, 5), AlignmentChange{.orientation = 2});
     sh.setColWidth(1, 3000);

@@ -61,6 +61,8 @@ QString describe(const Workbook &b)
             out << QString("width %1 %2").arg(it.key()).arg(it.value());
         for (auto it = sh.rowHeights().cbegin(); it != sh.rowHeights().cend(); ++it)
             out << QString("height %1 %2").arg(it.key()).arg(it.value());
+        for (const ArrayFormula &a : sh.arrayFormulas)
+            out << QString("array %1 =%2").arg(rangeAddress(a.range), quorix::formula::formulaToText(a.expr));
         for (const DrawingObject &o : sh.objects) {
             QStringList pts;
             for (const auto &[x, y] : o.points)
@@ -619,6 +621,9 @@ void TestBiff::libreOfficeReadsOurFiles()
     QVERIFY(po.contains("table:name=\"Vendors\""));
     QVERIFY(po.contains("of:=[$Vendors.B2]&amp;&quot; / &quot;&amp;[$Vendors.A2]"));
     QVERIFY(po.contains("table:name=\"OrderLines\""));
+    // The array formula arrives as one.
+    QVERIFY(po.contains("table:number-matrix-rows-spanned=\"3\""));
+    QVERIFY(po.contains("of:=[.C4:.C6]*2"));
     // The drawing objects arrive as shapes.
     for (const char *shape : {"<draw:line", "<draw:rect", "<draw:ellipse", "<draw:polygon"})
         QVERIFY2(po.contains(shape), shape);

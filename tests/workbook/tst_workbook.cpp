@@ -24,7 +24,29 @@ private slots:
     void copyDownMovesRelativeReferences();
     void clearKeepsOrDropsFormats();
     void resolveNamesAndAddresses();
+    void arrayFormulasFollowEdits();
 };
+
+void TestWorkbook::arrayFormulasFollowEdits()
+{
+    Workbook b;
+    for (int r = 0; r < 3; ++r)
+        b.setNumber(0, r, 0, r + 1);
+    QVERIFY(b.setArrayFormula(0, Range(0, 1, 2, 1), "A1:A3*2"));
+    QCOMPARE(b.value(0, 2, 1), Value::number(6));
+    QVERIFY(b.insertCells(0, Range::rows(0, 0), ShiftKind::Rows));
+    QCOMPARE(b.sheet(0).arrayFormulas.size(), 1);
+    QCOMPARE(rangeAddress(b.sheet(0).arrayFormulas[0].range), QString("B2:B4"));
+    QCOMPARE(b.formulaText(0, 3, 1), QString("=A2:A4*2"));
+    // Deleting one of its rows leaves single formulas, no broken array.
+    QVERIFY(b.deleteCells(0, Range::rows(2, 2), ShiftKind::Rows));
+    QVERIFY(b.sheet(0).arrayFormulas.isEmpty());
+    QVERIFY(b.cell(0, 2, 1)->isFormula());
+    // Clearing a cell of an array ends the array too.
+    QVERIFY(b.setArrayFormula(0, Range(0, 3, 1, 3), "1+1"));
+    b.clear(0, Range(1, 3, 1, 3), ClearWhat::Contents);
+    QVERIFY(b.sheet(0).arrayFormulas.isEmpty());
+}
 
 void TestWorkbook::resolveNamesAndAddresses()
 {

@@ -39,6 +39,7 @@ struct XfRec {
 struct SharedBody {
     Range range;
     QByteArray rpn;
+    bool isArray = false;
 };
 
 struct PendingExp {
@@ -573,8 +574,8 @@ bool Reader::readSheet(int index, qsizetype offset)
         }
         if (depth > 0 || dt != kBofWorksheet)
             continue;
-        if (pendingString && rec.type != R_STRING)
-            pendingString = false;
+        if (pendingString && rec.type != R_STRING && rec.type != R_SHRFMLA && rec.type != R_ARRAY)
+            pendingString = false; // the text result follows its formula (and its shared body)
         auto cellPos = [&](int &row, int &col) {
             row = b.u16(0);
             col = b.u16(2);
@@ -692,6 +693,7 @@ bool Reader::readSheet(int index, qsizetype offset)
             const qsizetype at = rec.type == R_SHRFMLA ? 10 : 14;
             const int cce = b.u16(at - 2);
             body.rpn = b.mid(at, cce);
+            body.isArray = rec.type == R_ARRAY;
             if (!b.overrun)
                 shared.insert(Sheet::key(body.range.r1, body.range.c1), body);
             break;
@@ -835,14 +837,21 @@ bool Reader::readSheet(int index, qsizetype offset)
                               .arg(cellAddress(p.row, p.col));
             continue;
         }
-        fm::DecodeResult dr = fm::decodeBiff5(it->rpn, p.row, p.col, m_nameTable, fm::TokenMode::Shared);
+        // A shared formula's body is relative to each cell; an array formula's is one formula
+        // written at its first cell.
+        fm::DecodeResult dr = it->isArray
+            ? fm::decodeBiff5(it->rpn, it->range.r1, it->range.c1, m_nameTable, fm::TokenMode::Cell)
+            : fm::decodeBiff5(it->rpn, p.row, p.col, m_nameTable, fm::TokenMode::Shared);
         if (!dr.ok()) {
             m_warnings << QStringLiteral("The shared formula of %1 could not be read; its value is kept.")
                               .arg(cellAddress(p.row, p.col));
             continue;
         }
+        if (it->isArray && !sh.arrayAt(p.row, p.col))
+            sh.arrayFormulas.push_back({it->range, dr.expr});
         c.formula = std::make_shared<Formula>(Formula{std::move(dr.expr)});
     }
+    sh.pruneArrayFormulas();
     return true;
 }
 

@@ -465,7 +465,25 @@ bool Writer::writeSheet(QByteArray &s, int index)
         Out head;
         head.u16(unsigned(r)).u16(unsigned(col)).u16(xf);
         if (c.formula) {
-            fm::EncodeResult er = fm::encodeBiff5(c.formula->expr, r, col, m_names, fm::TokenMode::Cell);
+            const ArrayFormula *array = sh.arrayFormulas.isEmpty() ? nullptr : sh.arrayAt(r, col);
+            fm::EncodeResult er;
+            QByteArray arrayRecord;
+            if (array) {
+                // Each cell points at the array's first cell, which the ARRAY record follows.
+                er.rpn = Out().u8(0x01).u16(unsigned(array->range.r1)).u16(unsigned(array->range.c1)).data;
+                if (r == array->range.r1 && col == array->range.c1) {
+                    fm::EncodeResult body = fm::encodeBiff5(array->expr, r, col, m_names, fm::TokenMode::Cell);
+                    if (!body.ok()) {
+                        er.error = body.error;
+                    } else {
+                        const Range &ar = array->range;
+                        arrayRecord = Out().u16(unsigned(ar.r1)).u16(unsigned(ar.r2)).u8(unsigned(ar.c1)).u8(unsigned(ar.c2))
+                                          .u16(0).u32(0).u16(unsigned(body.rpn.size())).bytes(body.rpn).data;
+                    }
+                }
+            } else {
+                er = fm::encodeBiff5(c.formula->expr, r, col, m_names, fm::TokenMode::Cell);
+            }
             if (!er.ok()) {
                 error = QStringLiteral("The formula in %1 of sheet \"%2\" cannot be saved: %3")
                             .arg(cellAddress(r, col), sh.name(), er.error);
@@ -503,6 +521,8 @@ bool Writer::writeSheet(QByteArray &s, int index)
             }
             o.u16(fm::isVolatile(c.formula->expr) ? 0x01 : 0x00).u32(0).u16(unsigned(er.rpn.size())).bytes(er.rpn);
             record(s, R_FORMULA, o);
+            if (!arrayRecord.isEmpty())
+                record(s, R_ARRAY, arrayRecord);
             if (str) {
                 const QByteArray t = text8(v.toText(), 255);
                 record(s, R_STRING, Out().u16(unsigned(t.size())).bytes(t));

@@ -49,6 +49,27 @@ int Sheet::formatIndex(int r, int c) const
     return cf >= 0 ? cf : 0;
 }
 
+const ArrayFormula *Sheet::arrayAt(int r, int c) const
+{
+    for (const ArrayFormula &a : arrayFormulas)
+        if (a.range.contains(r, c))
+            return &a;
+    return nullptr;
+}
+
+void Sheet::pruneArrayFormulas()
+{
+    arrayFormulas.removeIf([this](const ArrayFormula &a) {
+        for (int r = a.range.r1; r <= a.range.r2; ++r)
+            for (int c = a.range.c1; c <= a.range.c2; ++c) {
+                const Cell *cl = cell(r, c);
+                if (!cl || !cl->formula)
+                    return true;
+            }
+        return false;
+    });
+}
+
 int Sheet::colWidth(int c) const
 {
     return m_colWidths.value(c, defaultColWidthChars * 256);
@@ -140,6 +161,47 @@ QString numberEntryText(double d)
 {
     return QString::number(d, 'g', 15);
 }
+
+} // namespace
+
+namespace {
+
+class BookContext : public fm::EvalContext {
+public:
+    BookContext(Workbook &b) : m_book(b) {}
+    int sheet = 0, row = 0, col = 0;
+    int hostSheet() const override { return sheet; }
+    int hostRow() const override { return row; }
+    int hostCol() const override { return col; }
+    int sheetIndex(const QString &name) const override
+    {
+        return name.isEmpty() ? sheet : m_book.sheetIndex(name);
+    }
+    Value cellValue(int s, int r, int c) override { return m_book.value(s, r, c); }
+    void forEachCell(int s, int r1, int c1, int r2, int c2,
+                     const std::function<bool(int, int, const Value &)> &visit) override
+    {
+        if (s < 0 || s >= m_book.sheetCount())
+            return;
+        const Range r = Range(r1, c1, r2, c2).normalized();
+        bool go = true;
+        forEachCellIn(m_book.sheet(s).cells(), r, [&](int row, int col, Cell &cl) {
+            if (go && !cl.value.isEmpty())
+                go = visit(row, col, cl.value);
+        });
+    }
+    std::optional<Expr> nameExpr(const QString &name) override
+    {
+        const DefinedName *n = m_book.findName(name, sheet);
+        if (!n)
+            return std::nullopt;
+        return nameToExpr(m_book, *n);
+    }
+    bool date1904() const override { return m_book.date1904; }
+
+private:
+    Workbook &m_book;
+};
 
 } // namespace
 
@@ -389,6 +451,8 @@ Value Workbook::value(int sheet, int r, int c) const
 
 void Workbook::afterContentChange(int sheet, const Range &range)
 {
+    if (sheet >= 0 && sheet < sheetCount())
+        m_sheets[sheet]->pruneArrayFormulas();
     if (autoRecalc)
         recalc();
     notify(ChangeKind::Content, sheet, range);
@@ -428,6 +492,39 @@ bool Workbook::setFormula(int sheet, int r, int c, const QString &text, QString 
     cl.formula = std::make_shared<Formula>(Formula{std::move(res.expr)});
     cl.value = Value::number(0);
     afterContentChange(sheet, Range(r, c, r, c));
+    return true;
+}
+
+bool Workbook::setArrayFormula(int sheet, const Range &range0, const QString &text, QString *error)
+{
+    const Range range = range0.normalized();
+    if (sheet < 0 || sheet >= sheetCount() || !range.valid() || range.rowCount() * range.colCount() > 65536)
+        return false;
+    fm::ParseContext ctx;
+    ctx.isName = [this, sheet](const QString &n) { return findName(n, sheet) != nullptr; };
+    fm::ParseResult res = fm::parseFormula(text, ctx);
+    if (!res.ok()) {
+        if (error)
+            *error = res.error;
+        return false;
+    }
+    Sheet &sh = *m_sheets[sheet];
+    sh.arrayFormulas.removeIf([&](const ArrayFormula &a) {
+        return !(a.range.r2 < range.r1 || a.range.r1 > range.r2 || a.range.c2 < range.c1 || a.range.c1 > range.c2);
+    });
+    auto shared = std::make_shared<Formula>(Formula{res.expr});
+    BookContext ctxEval(*this);
+    ctxEval.sheet = sheet;
+    for (int r = range.r1; r <= range.r2; ++r)
+        for (int c = range.c1; c <= range.c2; ++c) {
+            Cell &cl = sh.ensureCell(r, c);
+            cl.formula = shared;
+            ctxEval.row = r;
+            ctxEval.col = c;
+            cl.value = fm::canEvaluate(res.expr) ? fm::evaluate(res.expr, ctxEval) : Value::number(0);
+        }
+    sh.arrayFormulas.push_back({range, res.expr});
+    notify(ChangeKind::Content, sheet, range);
     return true;
 }
 
@@ -879,6 +976,17 @@ bool Workbook::moveCells(int sheet, const Range &range0, ShiftKind kind, bool in
             n.expr = fm::adjustForStructureChange(n.expr, ch, QString());
         }
     }
+    for (ArrayFormula &a : sh.arrayFormulas) {
+        const auto r = moveRange(a.range, ch);
+        if (r && r->rowCount() == a.range.rowCount() && r->colCount() == a.range.colCount()) {
+            a.range = *r;
+            a.expr = fm::adjustForStructureChange(a.expr, ch, sh.name());
+        } else {
+            a.range = Range(-1, -1, -1, -1); // cut by the edit: its cells stay single formulas
+        }
+    }
+    sh.arrayFormulas.removeIf([](const ArrayFormula &a) { return a.range.r1 < 0; });
+    sh.pruneArrayFormulas();
     for (std::optional<Range> *r : {&sh.printArea, &sh.printTitleRows, &sh.printTitleCols})
         if (*r)
             *r = moveRange(**r, ch);
@@ -1045,46 +1153,6 @@ void Workbook::copyDown(int sheet, const Range &range0)
 // ------------------------------------------------------------------------------------------
 // Recalculation
 
-namespace {
-
-class BookContext : public fm::EvalContext {
-public:
-    BookContext(Workbook &b) : m_book(b) {}
-    int sheet = 0, row = 0, col = 0;
-    int hostSheet() const override { return sheet; }
-    int hostRow() const override { return row; }
-    int hostCol() const override { return col; }
-    int sheetIndex(const QString &name) const override
-    {
-        return name.isEmpty() ? sheet : m_book.sheetIndex(name);
-    }
-    Value cellValue(int s, int r, int c) override { return m_book.value(s, r, c); }
-    void forEachCell(int s, int r1, int c1, int r2, int c2,
-                     const std::function<bool(int, int, const Value &)> &visit) override
-    {
-        if (s < 0 || s >= m_book.sheetCount())
-            return;
-        const Range r = Range(r1, c1, r2, c2).normalized();
-        bool go = true;
-        forEachCellIn(m_book.sheet(s).cells(), r, [&](int row, int col, Cell &cl) {
-            if (go && !cl.value.isEmpty())
-                go = visit(row, col, cl.value);
-        });
-    }
-    std::optional<Expr> nameExpr(const QString &name) override
-    {
-        const DefinedName *n = m_book.findName(name, sheet);
-        if (!n)
-            return std::nullopt;
-        return nameToExpr(m_book, *n);
-    }
-    bool date1904() const override { return m_book.date1904; }
-
-private:
-    Workbook &m_book;
-};
-
-} // namespace
 
 Expr nameToExpr(const Workbook &book, const DefinedName &n)
 {
@@ -1201,6 +1269,9 @@ void Workbook::recalc()
         const Expr &e = cl.formula->expr;
         if (!fm::canEvaluate(e))
             continue; // keep the result the file gave
+        if (!m_sheets[n.sheet]->arrayFormulas.isEmpty()
+            && m_sheets[n.sheet]->arrayAt(Sheet::keyRow(n.key), Sheet::keyCol(n.key)))
+            continue; // array formulas keep the results the file gave
         ctx.sheet = n.sheet;
         ctx.row = Sheet::keyRow(n.key);
         ctx.col = Sheet::keyCol(n.key);

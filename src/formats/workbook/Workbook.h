@@ -94,6 +94,13 @@ struct DrawingObject {
     bool operator==(const DrawingObject &) const = default;
 };
 
+// An array formula: one expression over a range of cells, entered at once. Each cell of the
+// range holds the expression too (for display) and its own last result.
+struct ArrayFormula {
+    Range range;
+    Expr expr;
+};
+
 class Sheet {
 public:
     explicit Sheet(QString name = QString()) : m_name(std::move(name)) {}
@@ -147,6 +154,10 @@ public:
     std::optional<Range> printTitleRows; // whole rows
     std::optional<Range> printTitleCols; // whole columns
     QVector<DrawingObject> objects;
+    QVector<ArrayFormula> arrayFormulas;
+    const ArrayFormula *arrayAt(int r, int c) const;
+    // Drops array formulas some of whose cells no longer hold a formula.
+    void pruneArrayFormulas();
 
     // Row and column operations used by the workbook's structure edits.
     QMap<int, int> &rowFormatsRef() { return m_rowFormats; }
@@ -266,6 +277,9 @@ public:
     void setText(int sheet, int r, int c, const QString &s) { setValue(sheet, r, c, Value::text(s)); }
     // Parses the formula text (without "="); false and *error when it does not parse.
     bool setFormula(int sheet, int r, int c, const QString &text, QString *error = nullptr);
+    // An array formula over the range (text without "=" or braces). Our evaluator does not
+    // compute arrays: each cell shows the formula read at its own row and column.
+    bool setArrayFormula(int sheet, const Range &range, const QString &text, QString *error = nullptr);
     // Puts a parsed or decoded formula and its last result.
     void setFormulaExpr(int sheet, int r, int c, Expr expr, const Value &cached);
     // What a user types: "=..." a formula, a number as Excel reads typed entries (C locale, US
