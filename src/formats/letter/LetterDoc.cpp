@@ -78,7 +78,7 @@ PageSetupTw PageSetupTw::sane(const PageSetupTw &defaults) const {
   return p;
 }
 
-PageSetupTw PageSetupTw::a4() { return {11906, 16838, 1440, 1440, 1440, 1440}; }
+PageSetupTw PageSetupTw::a4() { return {11906, 16837, 1440, 1440, 1440, 1440}; }
 PageSetupTw PageSetupTw::letter() { return {12240, 15840, 1440, 1440, 1440, 1440}; }
 PageSetupTw PageSetupTw::txmVersion20() { return {11906, 16837, 1440, 1440, 1440, 1440}; }
 

@@ -49,7 +49,7 @@ struct PageSetupTw {
   // text area is at least half an inch wide and high. Never divides by zero.
   PageSetupTw sane(const PageSetupTw &defaults = a4()) const;
 
-  static PageSetupTw a4();     // 11906 x 16838, one-inch margins
+  static PageSetupTw a4();     // 11906 x 16837, one-inch margins
   static PageSetupTw letter(); // 12240 x 15840, one-inch margins
   static PageSetupTw txmVersion20(); // what a version 20 container gives: A4 11906 x 16837
 };
