@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -173,35 +174,56 @@ QRect screenRectFor(const QWidget *w)
     return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
-// The window frame is known only once the window is on the screen: until then the outer size
-// equals the inner one. Restored sizes are outer sizes; this filter corrects the inner size
-// when the window is first shown.
+// The window frame is known only once the window is on the screen, and under X11 only once the
+// window manager has framed it, which may be some time after the window was shown: until then
+// the outer size equals the inner one. Restored sizes are outer sizes; this filter corrects the
+// inner size as soon as the frame is known after the window is first shown (and gives up after
+// a second for a window that gets no frame).
 class OuterSizeFixer : public QObject
 {
 public:
-    OuterSizeFixer(QWidget *w, QSize outer) : QObject(w), m_w(w), m_outer(outer) { w->installEventFilter(this); }
+    OuterSizeFixer(QWidget *w, QSize outer) : QObject(w), m_w(w), m_outer(outer)
+    {
+        w->installEventFilter(this);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (o == m_w && e->type() == QEvent::Show) {
-            QWidget *w = m_w;
-            const QSize outer = m_outer;
-            const QPoint pos = w->pos();
-            QMetaObject::invokeMethod(w, [w, outer, pos] {
-                const QSize frame = w->frameGeometry().size() - w->geometry().size();
-                if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
-                    w->resize((outer - frame).expandedTo(QSize(1, 1)));
-                    w->move(pos);
-                }
-            }, Qt::QueuedConnection);
-            deleteLater();
-            m_w->removeEventFilter(this);
+        if (o == m_w && e->type() == QEvent::Show && !m_started) {
+            m_started = true;
+            m_pos = m_w->pos();
+            QMetaObject::invokeMethod(this, [this] { tick(); }, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
+    void tick()
+    {
+        QWidget *w = m_w;
+        const QSize frame = w->frameGeometry().size() - w->geometry().size();
+        const bool known = frame.width() > 0 || frame.height() > 0;
+        if (!known && ++m_tries < 100) {
+            if (!m_timer.isActive())
+                m_timer.start();
+            return;
+        }
+        m_timer.stop();
+        w->removeEventFilter(this);
+        if (known && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+            w->resize((m_outer - frame).expandedTo(QSize(1, 1)));
+            w->move(m_pos);
+        }
+        deleteLater();
+    }
+
     QWidget *m_w;
     QSize m_outer;
+    QPoint m_pos;
+    QTimer m_timer;
+    int m_tries = 0;
+    bool m_started = false;
 };
 
 int toInt16(const QString &text, bool *ok)
