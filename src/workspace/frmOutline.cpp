@@ -24,8 +24,10 @@ frmOutline::frmOutline(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmOutline"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMaximizeButtonHint);
+    // A dialog-type window, so that the window system keeps it above the workspace it belongs to
+    // (its transient parent) while that workspace is disabled; no minimise button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     setFont(QFont(QStringLiteral("Arial"), 8));
     resize(Twips::ToPixelsX(4200), Twips::ToPixelsY(4860));
 

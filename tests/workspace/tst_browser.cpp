@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <unistd.h>
 
 // The master categories and the masters browser, on a fixture disc.
@@ -187,6 +188,13 @@ void TestBrowser::browserWindow()
     QCOMPARE(b->windowTitle(), QStringLiteral("Marketing / Sales Letters"));
     QVERIFY(b->isVisible() && b->isEnabled());
     QVERIFY(!ws->isEnabled());
+    // It stays above the disabled workspace (a click there must not bury it) and has no
+    // minimise button.
+    QCOMPARE(b->windowType(), Qt::Dialog);
+    QVERIFY(b->windowFlags() & Qt::CustomizeWindowHint);
+    QVERIFY(!(b->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(b->windowHandle() && ws->windowHandle());
+    QCOMPARE(b->windowHandle()->transientParent(), ws->windowHandle());
     QVERIFY(MastersBrowserOpen);
     QVERIFY(!b->chkStdSS->isVisible());
     QVERIFY(!b->CSMeter1->isVisible());
