@@ -344,6 +344,9 @@ void InitSetup(frmSetup *w)
     buildFilterText();
 
     RestoreWindowPos(w, QStringLiteral("SetupWindow"));
+    // A normal placement saved earlier does not undo the maximising that follows the main menu.
+    if (QWidget *main = w->parentWidget(); main && main->isMaximized())
+        w->setWindowState(w->windowState() | Qt::WindowMaximized);
     w->Lead1->setVisible(true);
 }
 

@@ -570,6 +570,12 @@ void TestSetup::maximisedWithTheMainMenu()
     sb.mainMenu.showMaximized();
     frmSetup *w = sb.open();
     QVERIFY(w->windowState() & Qt::WindowMaximized);
+    // Also when an earlier showing left a normal placement behind.
+    w->close();
+    delete w;
+    UserStore::SaveSetting(QStringLiteral("QUORIX"), QStringLiteral("SetupWindow"), QStringLiteral("State"), QStringLiteral("0"));
+    w = sb.open();
+    QVERIFY(w->windowState() & Qt::WindowMaximized);
 }
 
 void TestSetup::placementIsKept()
