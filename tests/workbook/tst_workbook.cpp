@@ -267,6 +267,23 @@ void TestWorkbook::insertDeleteRowsAdjustReferences()
     QCOMPARE(rangeAddress(*b.findName("product")->range), QString("C7"));
     QCOMPARE(rangeAddress(*b.sheet(0).printArea), QString("A1:H22"));
     QCOMPARE(b.sheet(0).rowHeight(8), 400);
+    {
+        // A drawing object below the inserted rows moves down with its cells.
+        DrawingObject box;
+        box.row1 = 5; box.row2 = 8; box.col1 = 1; box.col2 = 3;
+        DrawingObject gone = box;
+        gone.row1 = gone.row2 = 0;
+        b.sheet(0).objects = {box, gone};
+        QVERIFY(b.insertCells(0, Range::rows(2, 3), ShiftKind::Rows));
+        QCOMPARE(b.sheet(0).objects[0].row1, 7);
+        QCOMPARE(b.sheet(0).objects[0].row2, 10);
+        QVERIFY(b.deleteCells(0, Range::rows(0, 0), ShiftKind::Rows)); // takes the second object
+        QCOMPARE(b.sheet(0).objects.size(), 1);
+        QVERIFY(b.deleteCells(0, Range::rows(1, 2), ShiftKind::Rows));
+        QCOMPARE(b.sheet(0).objects[0].row1, 4);
+        QVERIFY(b.insertCells(0, Range::rows(0, 0), ShiftKind::Rows)); // back where the next steps expect it
+        b.sheet(0).objects.clear();
+    }
     QVERIFY(b.deleteCells(0, Range::rows(0, 1), ShiftKind::Rows));
     QCOMPARE(b.formulaText(0, 9, 1), QString("=SUM(B1:B5)+$B$3"));
     QCOMPARE(rangeAddress(*b.sheet(0).printArea), QString("A1:H20"));

@@ -944,6 +944,30 @@ bool Workbook::moveCells(int sheet, const Range &range0, ShiftKind kind, bool in
         }
         map = out;
     };
+    // Drawing objects move and stretch with whole rows or columns; one lying wholly in deleted
+    // rows or columns goes with them.
+    if (kind == ShiftKind::Rows || kind == ShiftKind::Columns) {
+        auto shiftPos = [&](int p) {
+            if (p < ch.first)
+                return p;
+            if (insert)
+                return std::min(p + ch.count, limit);
+            return p <= last ? ch.first : p - ch.count;
+        };
+        sh.objects.removeIf([&](const DrawingObject &o) {
+            const int a = alongRows ? o.row1 : o.col1, b = alongRows ? o.row2 : o.col2;
+            return !insert && a >= ch.first && b <= last;
+        });
+        for (DrawingObject &o : sh.objects) {
+            int &a = alongRows ? o.row1 : o.col1;
+            int &b = alongRows ? o.row2 : o.col2;
+            const bool startsInside = !insert && a >= ch.first && a <= last;
+            a = shiftPos(a);
+            b = shiftPos(b);
+            if (startsInside)
+                (alongRows ? o.dy1 : o.dx1) = 0;
+        }
+    }
     if (kind == ShiftKind::Rows) {
         shiftMap(sh.rowFormatsRef());
         shiftMap(sh.rowHeightsRef());
