@@ -17,7 +17,7 @@ void initGsf()
         // A damaged file makes libgsf log assertion failures on stderr; we report the failure
         // ourselves.
         const auto quiet = [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {};
-        for (const char *domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
+        for (const char *domain : {static_cast<const char *>(nullptr), "libgsf", "libgsf:msole", "libgsf:utils"})
             g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK), quiet, nullptr);
     });
 }
