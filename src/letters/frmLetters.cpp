@@ -76,6 +76,8 @@ frmLetters::frmLetters(QWidget *parent) : QWidget(parent)
     connect(TXTextControl1, &richtext::TextControl::Error, this,
             [this](const QString &d, bool &cancel) { LtrTextError(this, d, cancel); });
     connect(TXTextControl1, &richtext::TextControl::Click, this, [] { LtrCloseHelpOnClick(); });
+    connect(TXTextControl1, &richtext::TextControl::KeyDown, this,
+            [this](int &keyCode, int shift) { LtrTextKeyDown(this, keyCode, shift); });
     connect(Timer1, &QTimer::timeout, this, [this] { LtrTimerTick(this); });
     Timer1->start();
 }

@@ -172,6 +172,13 @@ void LtrTimerTick(frmLetters *)
     }
 }
 
+void LtrTextKeyDown(frmLetters *w, int &keyCode, int shift)
+{
+    const bool ctrl = (shift & 2) && !(shift & 4);
+    if (w->UndoBlocked && ctrl && (keyCode == 'Z' || keyCode == 'Y'))
+        keyCode = 0;
+}
+
 void LtrCloseHelpOnClick()
 {
     if (HelpShown)

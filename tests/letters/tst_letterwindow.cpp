@@ -284,6 +284,14 @@ void TestLetterWindow::spellCheckCorrects()
     LtrUndo(w);
     LtrRedo(w);
     QCOMPARE(w->TXTextControl1->Text(), QStringLiteral("The quick fox"));
+    // The control's own undo and redo keys do nothing either.
+    w->TXTextControl1->setFocus();
+    QTest::keyClick(w->TXTextControl1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w->TXTextControl1->Text(), QStringLiteral("The quick fox"));
+    QTest::keyClick(w->TXTextControl1, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(w->TXTextControl1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w->TXTextControl1->Text(), QStringLiteral("The quick fox"));
+    QVERIFY(w->UndoBlocked);
     LtrUndo(ws[1]);
     QVERIFY(ws[1]->TXTextControl1->Text() != QStringLiteral("other"));
     // The next ordinary edit lifts the block.
