@@ -7,12 +7,14 @@
 
 namespace {
 
-// Windows-1252 bytes 0x80..0x9F; the rest of the upper half equals Latin-1.
+// Windows-1252 bytes 0x80..0x9F; the rest of the upper half equals Latin-1. The five bytes the
+// code page leaves undefined stand for the control characters of the same number, as Windows
+// reads them, so that they are written back as they were.
 const char16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 QString cleanField(const QString &s)
@@ -29,8 +31,10 @@ QString cleanField(const QString &s)
 
 } // namespace
 
-QString DecodeUtf8OrWindows1252(const QByteArray &bytes, bool *wasCp1252)
+QString DecodeUtf8OrWindows1252(const QByteArray &bytes, bool *wasCp1252, bool *hadBom)
 {
+    if (hadBom)
+        *hadBom = bytes.startsWith("\xEF\xBB\xBF");
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) {
@@ -66,7 +70,7 @@ QByteArray EncodeWindows1252(const QString &text)
         }
         char mapped = '?';
         for (int i = 0; i < 32; ++i) {
-            if (kCp1252High[i] == u && u != 0xFFFD) {
+            if (kCp1252High[i] == u) {
                 mapped = static_cast<char>(0x80 + i);
                 break;
             }
@@ -80,6 +84,7 @@ bool ProfileDocument::load(const QString &path, QString *error)
 {
     m_lines.clear();
     m_cp1252 = false;
+    m_bom = false;
     QFile f(path);
     if (!f.exists())
         return true;
@@ -95,7 +100,7 @@ bool ProfileDocument::load(const QString &path, QString *error)
 void ProfileDocument::setBytes(const QByteArray &bytes)
 {
     m_lines.clear();
-    const QString text = DecodeUtf8OrWindows1252(bytes, &m_cp1252);
+    const QString text = DecodeUtf8OrWindows1252(bytes, &m_cp1252, &m_bom);
     int start = 0;
     const int n = text.size();
     for (int i = 0; i < n; ++i) {
@@ -124,7 +129,9 @@ QByteArray ProfileDocument::bytes() const
         text += l.text;
         text += l.eol;
     }
-    return m_cp1252 ? EncodeWindows1252(text) : text.toUtf8();
+    if (m_cp1252)
+        return EncodeWindows1252(text);
+    return m_bom ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : text.toUtf8();
 }
 
 bool ProfileDocument::parseHeader(const QString &line, QString *name)

@@ -58,6 +58,7 @@ private:
 
     QList<Line> m_lines;
     bool m_cp1252 = false;
+    bool m_bom = false; // a UTF-8 file that began with a byte-order mark keeps it
 };
 
 // The two profile-string calls the program uses. `maxChars` cuts the value as a fixed-size
@@ -69,5 +70,5 @@ bool WritePrivateProfileString(const QString &section, const QString &key, const
                                const QString &file);
 
 // Text encoding helpers shared by the readers of outside text.
-QString DecodeUtf8OrWindows1252(const QByteArray &bytes, bool *wasCp1252 = nullptr);
+QString DecodeUtf8OrWindows1252(const QByteArray &bytes, bool *wasCp1252 = nullptr, bool *hadBom = nullptr);
 QByteArray EncodeWindows1252(const QString &text);

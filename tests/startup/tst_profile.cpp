@@ -17,6 +17,8 @@ private slots:
     void writeAddsKeysAndSections();
     void valuesCannotAddLines();
     void windows1252RoundTrip();
+    void encodingBytesKept_data();
+    void encodingBytesKept();
     void readOnlyFileIsRefusedQuietly();
     void atomicWriteThroughLink();
     void valueCutAt127Characters();
@@ -101,6 +103,27 @@ void TestProfile::windows1252RoundTrip()
     QVERIFY(doc.save(path));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("[user]\nName1=M\xfcller \x80 GmbH\nName2=\xe9t\xe9\n"));
+}
+
+void TestProfile::encodingBytesKept_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("UTF-8 with byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[a]\r\nName=K\xC3\xB6ln\r\nX=1\r\n") << QByteArray("\xEF\xBB\xBF[a]\r\nName=K\xC3\xB6ln\r\nX=2\r\n");
+    QTest::newRow("bytes Windows-1252 leaves undefined")
+        << QByteArray("[a]\nName=\x81\x8D\x8F\x90\x9D \xFC\nX=1\n") << QByteArray("[a]\nName=\x81\x8D\x8F\x90\x9D \xFC\nX=2\n");
+}
+
+void TestProfile::encodingBytesKept()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    ProfileDocument doc;
+    doc.setBytes(before);
+    doc.setValue(QStringLiteral("a"), QStringLiteral("X"), QStringLiteral("2"));
+    QCOMPARE(doc.bytes(), after);
+    QVERIFY(!doc.value(QStringLiteral("a"), QStringLiteral("Name")).contains(QChar(0xFEFF)));
 }
 
 void TestProfile::readOnlyFileIsRefusedQuietly()
