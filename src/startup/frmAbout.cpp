@@ -13,8 +13,10 @@
 frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowFlags((windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
-                   & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    // Only a title and a close box: without CustomizeWindowHint the window manager is left to
+    // its own decorations and offers minimise and maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(Twips::ToPixelsX(6015), Twips::ToPixelsY(4275));
 
     lblProduct = new QLabel(this);
@@ -65,5 +67,8 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
 void ShowAboutBox(QWidget *parent)
 {
     frmAbout box(parent);
+    // Modal to its window only: the help window has no parent and stays usable meanwhile.
+    if (parent)
+        box.setWindowModality(Qt::WindowModal);
     box.exec();
 }

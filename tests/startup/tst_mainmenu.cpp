@@ -188,6 +188,23 @@ void TestMainMenu::aboutBox()
     QMetaObject::invokeMethod(box->Timer1, "timeout", Qt::DirectConnection);
     QVERIFY(!box->isVisible());
     delete box;
+
+    // No minimise or maximise box; shown over a window, the box leaves the help window usable.
+    QWidget owner;
+    owner.show();
+    Qt::WindowModality modality = Qt::NonModal;
+    Qt::WindowFlags flags;
+    QTimer::singleShot(0, [&] {
+        auto *shown = qobject_cast<frmAbout *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        modality = shown->windowModality();
+        flags = shown->windowFlags();
+        shown->cmdOK->click();
+    });
+    ShowAboutBox(&owner);
+    QCOMPARE(modality, Qt::WindowModal);
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 }
 
 QTEST_MAIN(TestMainMenu)
