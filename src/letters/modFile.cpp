@@ -307,8 +307,9 @@ bool SaveLetterFile(frmLetters *w, const QString &path)
     TextControlError = false;
     const letter::WriteResult result = WriteLetterOfWindow(w, path, ToFormat(code));
     if (!result.ok) {
-        const QString message = code == LetterFormat::Container ? QString::fromLatin1(LetterText::CantOpen) + path
-                                                                : QString::fromLatin1(LetterText::CantSave) + path;
+        // "Can't open file: " only for a container that could not be created; any other
+        // failure to write is "Can't save file: ".
+        const QString message = result.error.isEmpty() ? QString::fromLatin1(LetterText::CantSave) + path : result.error;
         MsgBox(message, Mb::OKOnly);
         TextControlError = false;
         SaveDone = false;

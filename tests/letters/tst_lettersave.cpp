@@ -9,6 +9,8 @@
 
 #include <QMdiSubWindow>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 class TestLetterSave : public QObject
@@ -221,6 +223,26 @@ void TestLetterSave::failedSaveKeepsLetter()
     FileSaveAsProc(w);
     QCOMPARE(fx.prompts(), QStringList{"Can't open file: " + fx.user + "/gone/New.txm"});
     QVERIFY(Docs[w->slot()].Modified);
+    // A container that was created but could not be written out (here: past the largest file
+    // this process may write) is a failed save, not a file that cannot be opened.
+    {
+        fx.sb.boxes.clear();
+        w->TXTextControl1->setSelText(QString(40000, QLatin1Char('x')));
+        fx.answerDialogs({fx.user + "/Big.txm"});
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        FileSaveAsProc(w);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(fx.prompts(), QStringList{"Can't save file: " + fx.user + "/Big.txm"});
+        QVERIFY(!QFile::exists(fx.user + "/Big.txm"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Keep.txt"));
+        QVERIFY(Docs[w->slot()].Modified);
+    }
     // A read-only folder: the old file stays byte for byte (root may write anywhere).
     if (geteuid() != 0) {
         QFile::setPermissions(fx.user + "/ro", QFile::ReadOwner | QFile::ExeOwner);
