@@ -9,7 +9,9 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QtEndian>
 #include <QtTest>
@@ -69,6 +71,9 @@ private slots:
   void rtfCharactersAndCodePages();
   void rtfFormatsAndTables();
   void rtfPictures();
+  void rtfTabStopsFromTextEdge_data();
+  void rtfTabStopsFromTextEdge();
+  void rtfTabLinesAsBarTabs();
   void rtfPageValuesChecked();
   void rtfHostileInputBounded();
   void rtfInsertedAtCursor();
@@ -303,7 +308,7 @@ void TestLetterFormats::rtfFormatsAndTables() {
   QCOMPARE(pxToTwips(b2.textIndent()), -360);
   QCOMPARE(b2.tabPositions().size(), 2);
   QCOMPARE(b2.tabPositions()[1].type, QTextOption::RightTab);
-  QCOMPARE(pxToTwips(b2.tabPositions()[1].position), 8000);
+  QCOMPARE(pxToTwips(b2.tabPositions()[1].position), 8000 - 720); // Qt counts from the indent
   QCOMPARE(tabLeadersOf(b2), (QList<int>{0, 1}));
   const ParaBorders pb = bordersOf(b1.next().next().blockFormat());
   QCOMPARE(pb.sides, int(BorderTop | BorderBottom));
@@ -324,6 +329,76 @@ void TestLetterFormats::rtfFormatsAndTables() {
   // after the table, and the page break
   QVERIFY(text(d).endsWith(QStringLiteral("Afterlink table\u2028next\nSecond page")));
   QVERIFY(d.doc->lastBlock().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+}
+
+// Where the text after each tab lands, in twips from the text's left edge: in a file that
+// LibreOffice wrote from tabs-indent.fodt (a paragraph indented 1 in with stops that its PDF
+// shows at 2 in and 3.5 in from the margin, then one without indent and a stop at 2 in), and in
+// files of ours, old and new.
+void TestLetterFormats::rtfTabStopsFromTextEdge_data() {
+  QTest::addColumn<QByteArray>("rtf");
+  QTest::addColumn<QList<QList<int>>>("lands");
+  const QList<QList<int>> lo{{2880, 5040}, {2880}};
+  QTest::newRow("LibreOffice") << readAll(dataDir() + QStringLiteral("/tabs-indent.rtf")) << lo;
+  // Our older builds wrote the positions Qt keeps, counted from the indent.
+  QTest::newRow("our older build")
+      << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset0 Liberation Serif;}}\n"
+                    "{\\colortbl;}\n\\viewkind1\n\\pard\\plain\\ql\\li1440\\tx1440\\tx3600 \\fs24 Alpha\\tab Beta\\tab Gamma\\par\n"
+                    "\\pard\\plain\\ql\\tx2880 \\fs24 Delta\\tab Epsilon}")
+      << lo;
+}
+
+void TestLetterFormats::rtfTabStopsFromTextEdge() {
+  QFETCH(QByteArray, rtf);
+  QFETCH(QList<QList<int>>, lands);
+  auto check = [&](const LetterDoc &d) {
+    d.doc->setTextWidth(twipsToPx(9360));
+    QTextBlock b = d.doc->begin();
+    for (const QList<int> &want : lands) {
+      QVERIFY(b.isValid());
+      d.doc->documentLayout()->blockBoundingRect(b); // lays the block out
+      QVERIFY(b.layout()->lineCount() > 0);
+      const QString text = b.text();
+      QList<int> got;
+      for (qsizetype i = text.indexOf(QLatin1Char('\t')); i >= 0; i = text.indexOf(QLatin1Char('\t'), i + 1))
+        got.append(pxToTwips(b.layout()->lineAt(0).cursorToX(int(i) + 1)));
+      QCOMPARE(got, want);
+      b = b.next();
+    }
+  };
+  LetterDoc d;
+  QVERIFY(readRtf(rtf, d).ok);
+  check(d);
+  // Saved and read again, the stops stay where they were, and a second save is the same bytes.
+  const QByteArray ours = writeRtf(d);
+  QVERIFY(ours.contains("\\li1440\\tx2880\\tx5040 "));
+  LetterDoc again;
+  QVERIFY(readRtf(ours, again).ok);
+  check(again);
+  QCOMPARE(writeRtf(again), ours);
+}
+
+// Tab lines of the paragraph frames go out as bar tabs beside the stops and come back as the
+// tab-lines property without extra stops; another program's bar tab also draws tab lines.
+void TestLetterFormats::rtfTabLinesAsBarTabs() {
+  LetterDoc d;
+  QVERIFY(readRtf("{\\rtf1\\ansi\\pard\\li720\\tx2160\\tqr\\tx5040\\tb5040 a\\tab b\\tab c\\par\n"
+                  "\\pard\\tx1440 d\\tab e\\par\n\\pard\\tb3600 f}", d).ok);
+  QTextBlock b = d.doc->begin();
+  QVERIFY(b.blockFormat().boolProperty(PropTabLines));
+  QCOMPARE(b.blockFormat().tabPositions().size(), 2);
+  QCOMPARE(b.blockFormat().tabPositions()[1].type, QTextOption::RightTab);
+  QVERIFY(!b.next().blockFormat().hasProperty(PropTabLines));
+  const QTextBlockFormat foreign = b.next().next().blockFormat();
+  QVERIFY(foreign.boolProperty(PropTabLines));
+  QCOMPARE(foreign.tabPositions().size(), 1);
+  const QByteArray ours = writeRtf(d);
+  QVERIFY2(ours.contains("\\li720\\tx2160\\tqr\\tx5040\\tb2160\\tb5040 "), ours.constData());
+  LetterDoc again;
+  QVERIFY(readRtf(ours, again).ok);
+  QCOMPARE(dumpLetter(again), dumpLetter(d));
+  QVERIFY(again.doc->begin().blockFormat().boolProperty(PropTabLines));
+  QCOMPARE(writeRtf(again), ours);
 }
 
 void TestLetterFormats::rtfPictures() {

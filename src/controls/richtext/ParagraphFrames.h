@@ -33,7 +33,7 @@ enum FrameBits : int {
 };
 
 // bool: lines at the tab stops of the paragraph.
-inline constexpr int FrameTabLinesProperty = QTextFormat::UserProperty + 0x5100;
+inline constexpr int FrameTabLinesProperty = letter::PropTabLines;
 
 // Applies a frame style word to a paragraph's frame bits: the low byte switches bits on, the
 // high byte switches parts off; single and double lines exclude each other.

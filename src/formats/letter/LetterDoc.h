@@ -95,6 +95,7 @@ enum BlockProperty : int {
   PropBorderColor,
   PropTabLeaders, // QList<int> beside tabPositions(): 0 none, 1 dots, 2 hyphens, 3 underline, 4 thick, 5 equals
   PropKeepNext,   // bool: keep with the next paragraph
+  PropTabLines,   // bool: vertical lines at the tab stops (RTF bar tabs, \tb)
 };
 ParaBorders bordersOf(const QTextBlockFormat &);
 void setBorders(QTextBlockFormat &, const ParaBorders &); // sides 0 removes the properties

@@ -6,6 +6,10 @@
 
 namespace letter::detail {
 
+// The group our writer puts into the header; files without it are from other programs or
+// from our older builds.
+inline constexpr char kRtfGenerator[] = "{\\*\\generator QUORIX;}";
+
 // Windows-1252 <-> Unicode. Bytes 0x81, 0x8D, 0x8F, 0x90, 0x9D (undefined in 1252) map to the
 // C1 control of the same value, as Windows does.
 QChar cp1252ToUnicode(unsigned char b);

@@ -67,8 +67,9 @@ struct ParaProps {
   bool intbl = false;
   bool pageBreakBefore = false;
   bool keep = false, keepNext = false;
-  std::vector<TabStop> tabs;
+  std::vector<TabStop> tabs;       // \tx and \tb, twips from the text's left edge
   int tabKind = 0, tabLeader = 0; // for the next \tx
+  bool tabLines = false;          // a bar tab (\tb) was given
   ParaBorders borders;
 };
 
@@ -191,6 +192,7 @@ private:
   bool colorSet_ = false;
   int ansiCpg_ = 1252;
   int deff_ = 0;
+  bool tabsFromIndent_ = false; // \tx counts from the left indent (our older files)
 
   // text being gathered
   QByteArray bytes_; // code-page bytes not yet decoded
@@ -351,7 +353,10 @@ private:
       bool anyLeader = false;
       for (const TabStop &t : p.tabs) {
         QTextOption::Tab tab;
-        tab.position = twipsToPx(t.pos);
+        // RTF counts tab stops from the text's left edge, Qt from the paragraph's left indent.
+        // A stop left of the indent gets a position of 0 or less, which Qt skips and a save
+        // writes back where it was.
+        tab.position = twipsToPx(tabsFromIndent_ ? t.pos : t.pos - p.li);
         switch (t.kind) {
         case 1: tab.type = QTextOption::CenterTab; break;
         case 2: tab.type = QTextOption::RightTab; break;
@@ -365,6 +370,7 @@ private:
       f.setTabPositions(tabs);
       if (anyLeader) setTabLeaders(f, leaders);
     }
+    if (p.tabLines) f.setProperty(PropTabLines, true);
     if (p.pageBreakBefore) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (p.keep) f.setNonBreakableLines(true);
     if (p.keepNext) f.setProperty(PropKeepNext, true);
@@ -975,12 +981,18 @@ void Reader::onControlWord(std::string_view w, bool hasParam, int param) {
   case Kw::tlul: st_.pp.tabLeader = 3; return;
   case Kw::tlth: st_.pp.tabLeader = 4; return;
   case Kw::tleq: st_.pp.tabLeader = 5; return;
-  case Kw::tx: case Kw::tb:
-    if (st_.pp.tabs.size() < size_t(kMaxTabs))
-      st_.pp.tabs.push_back(TabStop{std::clamp(param, 0, kMaxLength), st_.pp.tabKind, st_.pp.tabLeader});
+  case Kw::tx: case Kw::tb: {
+    // A bar tab draws the paragraph's tab lines; one at a tab stop's place adds no stop.
+    const int pos = std::clamp(param, 0, kMaxLength);
+    if (k == Kw::tb) st_.pp.tabLines = true;
+    const bool known = std::any_of(st_.pp.tabs.begin(), st_.pp.tabs.end(),
+                                   [&](const TabStop &t) { return t.pos == pos; });
+    if (!(k == Kw::tb && known) && st_.pp.tabs.size() < size_t(kMaxTabs))
+      st_.pp.tabs.push_back(TabStop{pos, st_.pp.tabKind, st_.pp.tabLeader});
     st_.pp.tabKind = 0;
     st_.pp.tabLeader = 0;
     return;
+  }
   // borders
   case Kw::brdrt: st_.borderTarget = BorderTarget::Para; st_.borderSide = BorderTop; st_.pp.borders.sides |= BorderTop; return;
   case Kw::brdrb: st_.borderTarget = BorderTarget::Para; st_.borderSide = BorderBottom; st_.pp.borders.sides |= BorderBottom; return;
@@ -1035,6 +1047,16 @@ void Reader::onControlWord(std::string_view w, bool hasParam, int param) {
   }
 }
 
+// Our older builds wrote Qt's tab positions, which count from the left indent, as \tx. Their
+// files begin with our header and have no generator group; today's name the writer.
+bool tabsCountFromIndent(const QByteArray &rtf, qsizetype start) {
+  static const QByteArray header = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset0 ";
+  if (QByteArrayView(rtf).sliced(start).first(std::min(rtf.size() - start, header.size())) != header)
+    return false;
+  const qsizetype body = rtf.indexOf("\\viewkind1\n", start);
+  return body > 0 && rtf.lastIndexOf(detail::kRtfGenerator, body) < start;
+}
+
 ReadResult Reader::run() {
   const char *d = in_.constData();
   const qsizetype n = in_.size();
@@ -1045,6 +1067,7 @@ ReadResult Reader::run() {
   if (n - start < 5 || std::string_view(d + start, 5) != "{\\rtf")
     return {false, QStringLiteral("The file is not in Rich Text Format.")};
   pos_ = start;
+  tabsFromIndent_ = tabsCountFromIndent(in_, start);
   bool started = false;
   bool ended = false;
   cur_.beginEditBlock();

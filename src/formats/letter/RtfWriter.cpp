@@ -246,8 +246,12 @@ void Writer::writeBlockFormat(const QTextBlockFormat &f, bool inTable) {
     case QTextOption::DelimiterTab: out_.append("\\tqdec"); break;
     default: break;
     }
-    num("\\tx", pxToTwips(tabs[i].position));
+    // Qt counts from the left indent, RTF from the text's left edge.
+    num("\\tx", pxToTwips(tabs[i].position) + pxToTwips(f.leftMargin()));
   }
+  if (f.boolProperty(PropTabLines))
+    for (const QTextOption::Tab &t : tabs)
+      num("\\tb", pxToTwips(t.position) + pxToTwips(f.leftMargin()));
   if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) out_.append("\\pagebb");
   if (f.nonBreakableLines()) out_.append("\\keep");
   if (f.boolProperty(PropKeepNext)) out_.append("\\keepn");
@@ -500,6 +504,8 @@ QByteArray Writer::run() {
     out_.append(';');
   }
   out_.append("}\n");
+  out_.append(detail::kRtfGenerator);
+  out_.append('\n');
   const PageSetupTw &p = page_;
   if (opt_.withPage) {
     if (p.width > 0) num("\\paperw", p.width);
