@@ -81,8 +81,10 @@ QString BuildUntrappedErrorMessage(const QString &procedure, const RuntimeError 
 
 void ShowUntrappedError(const QString &procedure, const RuntimeError &err)
 {
+    // The help window stands for the system's help program and is none of the program's windows.
     QString location;
-    if (QWidget *w = QApplication::activeWindow())
+    QWidget *w = QApplication::activeWindow();
+    if (w && w != CurrentHelpWindow())
         location = w->objectName();
     MsgBox(BuildUntrappedErrorMessage(procedure, err, location), Mb::OKOnly | Mb::Critical, AppTitle());
     if (TestMode) {

@@ -60,6 +60,18 @@ void TestServices::reporterNamesTheActiveWindow()
                             "Procedure: SetupApply\r\n"
                             "\r\n"
                             "Program will terminate"));
+    // While the help window is active, no window of the program is: no location line.
+    HelpFile = QStringLiteral(QUORIX_SOURCE_DIR) + QStringLiteral("/help/QUORIX.hlp");
+    DoHelp(HelpCode::Contents);
+    QWidget *help = CurrentHelpWindow();
+    QVERIFY(help);
+    QApplication::setActiveWindow(help);
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QVERIFY_THROWS_EXCEPTION(FatalEnd, Trap("LetterTimer", [] { RaiseError(5, QStringLiteral("Invalid procedure call")); }));
+    QCOMPARE(sb.boxes.size(), 2);
+    QVERIFY2(!sb.boxes[1].prompt.contains(QStringLiteral("Location:")), qPrintable(sb.boxes[1].prompt));
+    QVERIFY(sb.boxes[1].prompt.contains(QStringLiteral("Procedure: LetterTimer")));
+    DoHelp(HelpCode::Close);
     // Without an active window there is no location line.
     w.hide();
     QApplication::setActiveWindow(nullptr);
