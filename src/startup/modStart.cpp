@@ -129,10 +129,12 @@ struct IniReader {
     }
     [[noreturn]] void fail(int number, const QString &section, const QString &key, const QString &value, const QString &why) const
     {
-        RaiseError(number, QStringLiteral("%1: the value \"%2\" of %3 in [%4] of %5 %6")
-                               .arg(number == ErrNo::Overflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
-                                    value, key, section, file, why),
-                   QStringLiteral("QUORIX"));
+        QString text = QStringLiteral("%1: the value \"%2\" of %3 in [%4] of %5 %6")
+                           .arg(number == ErrNo::Overflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
+                                value, key, section, file, why);
+        if (!QFileInfo::exists(file))
+            text += QStringLiteral(" The settings file does not exist.");
+        RaiseError(number, text, QStringLiteral("QUORIX"));
     }
 };
 

@@ -157,6 +157,7 @@ void TestSettings::missingFileIsFatal()
     Sandbox sb;
     QVERIFY_THROWS_EXCEPTION(FatalEnd, ReadINIFile());
     QVERIFY(sb.boxes.value(0).prompt.contains(QStringLiteral("Procedure: ReadINIFile")));
+    QVERIFY2(sb.boxes.value(0).prompt.contains(QStringLiteral("The settings file does not exist.")), qPrintable(sb.boxes.value(0).prompt));
 }
 
 void TestSettings::writeFormatsAndKeepsTheRest()
