@@ -8,5 +8,7 @@ app="$1"
 mkdir -p "$app/Letters" "$app/Forms"
 cp -f "$root/help/QUORIX.hlp" "$app/QUORIX.hlp"
 if [[ ! -e "$app/QUORIX.ini" ]]; then
-  sed "s|@DISC@|$root/disc|" "$root/scripts/QUORIX.ini.in" > "$app/QUORIX.ini"
+  # The folder name goes into sed's replacement: "&", "|" and "\" in it stand for themselves.
+  disc="$(printf '%s' "$root/disc" | sed 's/[&|\\]/\\&/g')"
+  sed "s|@DISC@|$disc|" "$root/scripts/QUORIX.ini.in" > "$app/QUORIX.ini"
 fi
