@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 std::unique_ptr<QLockFile> g_lock;
 }
@@ -15,8 +17,10 @@ namespace SingleInstance {
 QString LockPath(const QString &name)
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Without a runtime folder the lock lies in the shared temporary folder: the user's number
+    // in its name keeps it per user, so one user's copy never refuses another user's start.
     if (dir.isEmpty())
-        dir = QDir::tempPath();
+        return QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(getuid()) + QStringLiteral(".lock");
     return dir + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
 
