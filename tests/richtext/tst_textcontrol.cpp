@@ -1,6 +1,7 @@
 // The editing control's contracts that the letter code relies on, and the page painter.
 
 #include "controls/richtext/PagePainter.h"
+#include "formats/letter/LetterDoc.h"
 #include "controls/richtext/ParagraphBar.h"
 #include "controls/richtext/ParagraphFrames.h"
 #include "controls/richtext/Ruler.h"
@@ -125,6 +126,7 @@ private slots:
     void rulerDragChangesIndent();
     void accessibility();
     void pageViewLooksLikePaper();
+    void rtfCellBordersDrawn();
 };
 
 void TestTextControl::textPositionsWithTableAndImage()
@@ -1172,4 +1174,45 @@ void TestTextControl::pageViewLooksLikePaper()
 }
 
 QTEST_MAIN(TestTextControl)
+// Cell borders of a table read from RTF are drawn by the page painter, on screen and on paper:
+// a boxed first cell, a second cell with a bottom line, a third with none (cells left empty so
+// that only lines are dark).
+void TestTextControl::rtfCellBordersDrawn()
+{
+    letter::LetterDoc d;
+    QVERIFY(letter::readRtf("{\\rtf1\\ansi\\trowd\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
+                            "\\cellx2880\\clbrdrb\\brdrs\\cellx5760\\cellx8640 \\pard\\intbl\\cell\\cell\\cell\\row}", d).ok);
+    const PageGeometry g; // Letter, 1-inch margins
+    for (const int dpi : {96, 300}) {
+        QImage img(8.5 * dpi, 11 * dpi, QImage::Format_RGB32);
+        img.setDotsPerMeterX(std::lround(dpi / 0.0254));
+        img.setDotsPerMeterY(std::lround(dpi / 0.0254));
+        {
+            QPainter p(&img);
+            QVERIFY(printPage(&p, &img, d.doc.get(), g, 1, 100, {}));
+        }
+        const auto px = [&](int twips) { return int(std::lround(twips * dpi / 1440.0)); };
+        // Dark runs down a column and along a row, within the first inch below the top margin.
+        const auto runs = [&](int x0, int y0, int dx, int dy, int n) {
+            int count = 0;
+            bool dark = false;
+            for (int i = 0; i < n; ++i) {
+                const bool now = qGray(img.pixel(x0 + i * dx, y0 + i * dy)) < 160;
+                count += now && !dark;
+                dark = now;
+            }
+            return count;
+        };
+        const int top = px(1440) - px(100), h = px(1440);
+        QVERIFY2(runs(px(1440 + 1440), top, 0, 1, h) == 2, qPrintable(QString::number(dpi)));
+        QVERIFY2(runs(px(1440 + 4320), top, 0, 1, h) == 1, qPrintable(QString::number(dpi)));
+        QVERIFY2(runs(px(1440 + 7200), top, 0, 1, h) == 0, qPrintable(QString::number(dpi)));
+        auto *table = qobject_cast<QTextTable *>(d.doc->rootFrame()->childFrames().value(0));
+        QVERIFY(table);
+        const QTextBlock cell = table->cellAt(0, 0).firstCursorPosition().block();
+        const int rowMid = px(1440) + int(d.doc->documentLayout()->blockBoundingRect(cell).center().y() * dpi / 96);
+        QVERIFY2(runs(px(1440) - px(200), rowMid, 1, 0, px(9000)) == 2, qPrintable(QString::number(dpi)));
+    }
+}
+
 #include "tst_textcontrol.moc"

@@ -454,6 +454,14 @@ private:
         changed = true;
       }
       cf.setProperty(PropCellBorders, d.borders);
+      // Qt draws a collapsed table's lines from its cells' own borders; the table's hairline
+      // border alone draws none.
+      const auto brush = QBrush(Qt::black);
+      const auto solid = QTextFrameFormat::BorderStyle_Solid;
+      if (d.borders & BorderTop) { cf.setTopBorder(1); cf.setTopBorderBrush(brush); cf.setTopBorderStyle(solid); }
+      if (d.borders & BorderLeft) { cf.setLeftBorder(1); cf.setLeftBorderBrush(brush); cf.setLeftBorderStyle(solid); }
+      if (d.borders & BorderBottom) { cf.setBottomBorder(1); cf.setBottomBorderBrush(brush); cf.setBottomBorderStyle(solid); }
+      if (d.borders & BorderRight) { cf.setRightBorder(1); cf.setRightBorderBrush(brush); cf.setRightBorderStyle(solid); }
       changed = true;
       if (d.valign) {
         cf.setVerticalAlignment(d.valign == 1 ? QTextCharFormat::AlignMiddle
