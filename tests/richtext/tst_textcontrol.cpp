@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -116,6 +117,8 @@ private slots:
     void tables();
     void typingAndOverwrite();
     void keyDownCanSwallowKeys();
+    void inputMethodReplacement_data();
+    void inputMethodReplacement();
     void undoRedoAndClipboard();
     void findAndReplace();
     void paragraphMembers();
@@ -917,6 +920,31 @@ void TestTextControl::keyDownCanSwallowKeys()
     QCOMPARE(down.count(), 1);
     QCOMPARE(down.first().at(0).toInt(), 2);
     QCOMPARE(click.count(), 1);
+}
+
+void TestTextControl::inputMethodReplacement_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("word before the caret") << -5 << 5 << QStringLiteral("X world\nnext");
+    QTest::newRow("before the text") << -1000 << 50 << QStringLiteral("helloX world\nnext");
+    QTest::newRow("into the next paragraph") << 0 << 20 << QStringLiteral("helloX world\nnext");
+    QTest::newRow("past the end") << 1000 << 5 << QStringLiteral("helloX world\nnext");
+}
+
+void TestTextControl::inputMethodReplacement()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, expected);
+    TextControl c;
+    c.setText(QStringLiteral("hello world\r\nnext"));
+    c.setSelStart(5);
+    QInputMethodEvent ev(QString(), {});
+    ev.setCommitString(QStringLiteral("X"), start, length);
+    QApplication::sendEvent(&c, &ev);
+    QCOMPARE(c.Text(), expected);
 }
 
 void TestTextControl::undoRedoAndClipboard()

@@ -932,8 +932,15 @@ void TextControl::inputMethodEvent(QInputMethodEvent *e)
 {
     if (!e->commitString().isEmpty() || e->replacementLength()) {
         if (e->replacementLength()) {
-            m_cursor.setPosition(m_cursor.position() + e->replacementStart());
-            m_cursor.setPosition(m_cursor.position() + e->replacementLength(), QTextCursor::KeepAnchor);
+            // Only text of the caret's paragraph is replaced; a range reaching outside it is
+            // ignored rather than cutting whatever lies at the positions it names.
+            const QTextBlock b = m_cursor.block();
+            const long long from = m_cursor.position() + static_cast<long long>(e->replacementStart());
+            const long long to = from + e->replacementLength();
+            if (from >= b.position() && from <= to && to < b.position() + b.length()) {
+                m_cursor.setPosition(int(from));
+                m_cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+            }
         }
         typeText(e->commitString());
     }
