@@ -130,6 +130,7 @@ private slots:
     void accessibility();
     void pageViewLooksLikePaper();
     void rtfCellBordersDrawn();
+    void tabLinesAtTheTabStops();
 };
 
 void TestTextControl::textPositionsWithTableAndImage()
@@ -1240,6 +1241,30 @@ void TestTextControl::rtfCellBordersDrawn()
         const QTextBlock cell = table->cellAt(0, 0).firstCursorPosition().block();
         const int rowMid = px(1440) + int(d.doc->documentLayout()->blockBoundingRect(cell).center().y() * dpi / 96);
         QVERIFY2(runs(px(1440) - px(200), rowMid, 1, 0, px(9000)) == 2, qPrintable(QString::number(dpi)));
+    }
+}
+
+// The tab lines of an indented paragraph stand where its tab stops are, on the ruler's scale.
+void TestTextControl::tabLinesAtTheTabStops()
+{
+    letter::LetterDoc d;
+    QVERIFY(letter::readRtf("{\\rtf1\\ansi\\pard\\li720\\tx2160\\tx4320\\tb2160\\tb4320 x\\par}", d).ok);
+    QImage img(816, 1056, QImage::Format_RGB32);
+    {
+        QPainter p(&img);
+        QVERIFY(printPage(&p, &img, d.doc.get(), PageGeometry(), 1, 100, {}));
+    }
+    // Dark pixels down the column x (sheet pixels of 1/96 inch) over the paragraph's line.
+    const auto darkIn = [&](int x) {
+        int n = 0;
+        for (int y = 96; y < 120; ++y)
+            n += qGray(img.pixel(x, y)) < 160;
+        return n;
+    };
+    for (const int stop : {2160, 4320}) {
+        const int x = (1440 + stop) / 15;
+        QVERIFY2(darkIn(x) > 10, qPrintable(QString::number(stop)));
+        QCOMPARE(darkIn(x - 48), 0); // not one indent further left
     }
 }
 

@@ -183,8 +183,9 @@ void drawParagraphFrames(QPainter *painter, QTextDocument *doc, const QRectF &cl
             line(QPointF(x, r.top()), QPointF(x, r.bottom()), true);
         }
         if (fr.tabLines) {
+            // Qt's tab positions count from the left indent.
             for (const QTextOption::Tab &t : bf.tabPositions()) {
-                const double x = x0 + t.position;
+                const double x = x0 + bf.leftMargin() + t.position;
                 if (x > r.left() && x < r.right())
                     line(QPointF(x, r.top()), QPointF(x, r.bottom()), true);
             }
