@@ -297,8 +297,11 @@ bool ProfileDocument::save(const QString &path, QString *error, bool *refused) c
         if (!t.isEmpty())
             target = t;
     }
+    // A file without any write permission is read-only for everyone, root included, as the
+    // read-only attribute was.
     QFileInfo ti(target);
-    if (ti.exists() && !ti.isWritable()) {
+    const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (ti.exists() && (!ti.isWritable() || !(ti.permissions() & anyWrite))) {
         if (refused)
             *refused = true;
         if (error)

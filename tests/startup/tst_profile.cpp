@@ -128,8 +128,6 @@ void TestProfile::encodingBytesKept()
 
 void TestProfile::readOnlyFileIsRefusedQuietly()
 {
-    if (geteuid() == 0)
-        QSKIP("root may write any file");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.ini"));
     QFile f(path);
