@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -19,6 +21,7 @@ private slots:
     void trapFollowsTestMode();
     void helpCodes_data();
     void helpCodes();
+    void helpIndex();
     void placementRestore_data();
     void placementRestore();
     void placementResetStillSaves();
@@ -129,6 +132,28 @@ void TestServices::helpCodes()
     DoHelp(3);
     QVERIFY(!h->isVisible());
     QVERIFY(!HelpShown);
+}
+
+void TestServices::helpIndex()
+{
+    HelpFile = QStringLiteral(QUORIX_SOURCE_DIR) + QStringLiteral("/help/QUORIX.hlp");
+    DoHelp(HelpCode::Contents);
+    DoHelp(HelpCode::Index);
+    QVERIFY(HelpShown);
+    HelpWindow *h = CurrentHelpWindow();
+    QVERIFY(h && h->isVisible());
+    auto *tabs = h->findChild<QTabWidget *>();
+    QVERIFY(tabs);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Index"));
+    // The empty key lists every topic's title and keyword.
+    auto *list = tabs->currentWidget()->findChild<QListWidget *>();
+    QVERIFY(list);
+    int entries = 0;
+    for (const HelpTopic &t : h->topics())
+        entries += 1 + t.keywords.size();
+    QVERIFY(entries > h->topics().size());
+    QCOMPARE(list->count(), entries);
+    DoHelp(HelpCode::Close);
 }
 
 void TestServices::placementRestore_data()
