@@ -118,6 +118,7 @@ void TestLetterSave::sourceDriveRefused_data()
     QTest::newRow("through a link") << "%work/disc/Copy.txt";
     QTest::newRow("through ..") << "%work/../cd/Copy.txt";
     QTest::newRow("the master itself") << "%cd/Masters/Letters/Management/Meetings/Agenda-1.txt";
+    QTest::newRow("a link in a user folder to the master") << "%work/master-link.txt";
 }
 
 void TestLetterSave::sourceDriveRefused()
@@ -126,6 +127,7 @@ void TestLetterSave::sourceDriveRefused()
     LettersFixture fx;
     QVERIFY(fx.ok);
     QVERIFY(QFile::link(fx.disc, fx.user + "/disc"));
+    QVERIFY(QFile::link(fx.disc + "/Masters/Letters/Management/Meetings/Agenda-1.txt", fx.user + "/master-link.txt"));
     target.replace("%cd", fx.disc).replace("%work", fx.user);
     const QString master = fx.disc + "/Masters/Letters/Management/Meetings/Agenda-1.txt";
     LettersFixture::write(master, "Head\r\n/~\r\nBody\r\n~/\r\n");
@@ -141,7 +143,7 @@ void TestLetterSave::sourceDriveRefused()
     QCOMPARE(fx.sb.boxes[0].buttons, Mb::OKOnly | Mb::Exclamation);
     QCOMPARE(BeepCount(), beeps + 1);
     QCOMPARE(LettersFixture::read(master), QByteArray("Head\r\n/~\r\nBody\r\n~/\r\n"));
-    if (!target.endsWith("Agenda-1.txt"))
+    if (!target.endsWith("Agenda-1.txt") && !target.endsWith("master-link.txt"))
         QVERIFY(!QFile::exists(target));
     QVERIFY(Docs[w->slot()].Modified);
     QCOMPARE(w->windowTitle(), QStringLiteral("Agenda-1.txt"));
