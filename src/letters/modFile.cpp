@@ -140,7 +140,9 @@ bool LoadLetterFile(const QString &pathIn, int code, bool fromDialog)
     letter::ReadOptions options;
     options.imagePath = FolderOfPath(real);
     if (!options.imagePath.isEmpty() && !QFileInfo(options.imagePath).isDir()) {
-        MsgBox(QStringLiteral("Invalid image path: ") + options.imagePath, Mb::OKOnly | Mb::Exclamation, QStringLiteral("Viewer"));
+        // A container carries its pictures inside: its folder is not the letter's image folder.
+        if (code != LetterFormat::Container)
+            MsgBox(QStringLiteral("Invalid image path: ") + options.imagePath, Mb::OKOnly | Mb::Exclamation, QStringLiteral("Viewer"));
         options.imagePath.clear();
     }
     TextControlError = false;

@@ -224,6 +224,7 @@ void TestLetterWindow::openFailures_data()
     v23bad[0] = 23;
     v23bad.replace(30, 10, "not rtf at");
     QTest::newRow("missing container") << "gone.txm" << QByteArray() << "Can't open file: " << false;
+    QTest::newRow("container in a missing folder") << "nofolder/gone.txm" << QByteArray() << "Can't open file: " << false;
     QTest::newRow("container version 21") << "v21.TXM" << v21 << "Wrong file type: " << false;
     QTest::newRow("container of 3 bytes") << "tiny.txm" << QByteArray("\x17\0\0", 3) << "Wrong file type: " << false;
     QTest::newRow("version 23 cut short") << "short.txm" << v23short << "Wrong file type: " << false;
