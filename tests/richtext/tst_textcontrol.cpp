@@ -121,6 +121,8 @@ private slots:
     void inputMethodReplacement();
     void undoRedoAndClipboard();
     void findAndReplace();
+    void replacementsKeepTheReplacedFormat_data();
+    void replacementsKeepTheReplacedFormat();
     void paragraphMembers();
     void tabStopsStayWhereTheTextLands();
     void frameStyleWords_data();
@@ -989,6 +991,43 @@ void TestTextControl::findAndReplace()
     c.Undo();
     QCOMPARE(c.Text(), QStringLiteral("Teh cat and teh dog. Tehran."));
     QVERIFY(!c.findText(QStringLiteral("zebra"), false, false));
+    // An empty replacement deletes.
+    QCOMPARE(c.replaceAll(QStringLiteral("teh "), QString(), false, false), 2);
+    QCOMPARE(c.Text(), QStringLiteral("cat and dog. Tehran."));
+}
+
+void TestTextControl::replacementsKeepTheReplacedFormat_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("SelText") << 0;
+    QTest::newRow("replaceNext") << 1;
+    QTest::newRow("replaceAll") << 2;
+    QTest::newRow("typing") << 3;
+}
+
+void TestTextControl::replacementsKeepTheReplacedFormat()
+{
+    // A corrected word keeps the word's own format, not that of the space before it.
+    QFETCH(int, how);
+    TextControl c;
+    c.setText(QStringLiteral("plain Wrod plain"));
+    c.setSelStart(6);
+    c.setSelLength(4);
+    c.setFontBold(true);
+    c.setSelLength(4);
+    switch (how) {
+    case 0: c.setSelText(QStringLiteral("Word")); break;
+    case 1: c.replaceNext(QStringLiteral("Wrod"), QStringLiteral("Word"), true, false); break;
+    case 2: QCOMPARE(c.replaceAll(QStringLiteral("Wrod"), QStringLiteral("Word"), true, false), 1); break;
+    case 3: c.show(); c.setFocus(); QTest::keyClicks(&c, QStringLiteral("Word")); break;
+    }
+    QCOMPARE(c.Text(), QStringLiteral("plain Word plain"));
+    c.setSelStart(6);
+    c.setSelLength(4);
+    QVERIFY(c.FontBold());
+    c.setSelStart(0);
+    c.setSelLength(5);
+    QCOMPARE(c.fontFlagState(TextControl::Bold), 0);
 }
 
 void TestTextControl::paragraphMembers()

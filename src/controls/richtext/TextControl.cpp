@@ -55,6 +55,14 @@ QString normalizeBreaks(QString s)
 // Inserts text with "\n" as paragraph ends through one cursor.
 void insertWithBreaks(QTextCursor &c, const QString &text)
 {
+    if (c.hasSelection()) {
+        // The new text takes the format of the text it replaces, as typing over it does, and an
+        // empty text deletes.
+        const QTextCharFormat replaced = c.charFormat();
+        c.removeSelectedText();
+        if (!replaced.isImageFormat())
+            c.setCharFormat(replaced);
+    }
     const QStringList parts = normalizeBreaks(text).split(QLatin1Char('\n'));
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
@@ -1282,7 +1290,6 @@ QString TextControl::SelText() const { return plainOf(m_cursor.selectedText()); 
 void TextControl::setSelText(const QString &text)
 {
     m_cursor.beginEditBlock();
-    m_cursor.removeSelectedText();
     insertWithBreaks(m_cursor, text);
     m_cursor.endEditBlock();
     onCursorMoved();
