@@ -196,6 +196,7 @@ private slots:
     void xlrdReadsOurFiles();
     void libreOfficeReadsOurFiles();
     void gnumericReadsAndWrites();
+    void gnumericPrintArea();
     void roundTripThroughFormtool();
 
 private:
@@ -657,6 +658,26 @@ void TestBiff::gnumericReadsAndWrites()
     QVERIFY(b.format(0, 1, 1).locked); // Gnumeric writes every cell locked
 }
 
+void TestBiff::gnumericPrintArea()
+{
+    // Gnumeric writes a sheet's print area as a sheet-scoped built-in name over a plain tArea
+    // (no sheet of its own); it is the sheet's print area and survives a save.
+    Workbook b;
+    const biff::ReadResult rr = biff::readWorkbookFile(QStringLiteral(QUORIX_TEST_DATA "/biff/gnumeric/form-gnumeric.xls"), b);
+    QVERIFY2(rr.ok, qPrintable(rr.error));
+    QVERIFY(b.sheet(0).printArea);
+    QCOMPARE(*b.sheet(0).printArea, Range(0, 0, 5, 3));
+    QVERIFY(!b.sheet(1).printArea); // Gnumeric's "#REF!" for none
+    for (const DefinedName &d : b.names())
+        QVERIFY2(!(d.builtin == 6 && d.scopeSheet == 0), "the print area also stayed a name");
+    QByteArray file;
+    QVERIFY(biff::writeWorkbook(b, &file).ok);
+    Workbook r;
+    QVERIFY(biff::readWorkbook(file, r).ok);
+    QVERIFY(r.sheet(0).printArea);
+    QCOMPARE(*r.sheet(0).printArea, Range(0, 0, 5, 3));
+}
+
 void TestBiff::roundTripThroughFormtool()
 {
     // Our fixtures and the Gnumeric-written ones, converted through the engine, read the same
@@ -721,8 +742,15 @@ void TestBiff::roundTripThroughFormtool()
         for (const QString &f : originals) {
             const QString base = QFileInfo(f).completeBaseName();
             QVERIFY2(!bodies.value(base).isEmpty(), qPrintable(base));
+            // A print area Gnumeric gave without a sheet of its own reads as "Form.$A$1:Form.$D$6",
+            // ours (with its sheet) as "$Form.$A$1:.$D$6": the same range.
+            auto sameSheetForm = [](QString body) {
+                static const QRegularExpression printRange(
+                    QStringLiteral("cell-range-address=\"\\$?([^.\"]+)\\.([^:\"]+):(?:\\1)?\\.([^\"]+)\""));
+                return body.replace(printRange, QStringLiteral("cell-range-address=\"\\1.\\2:\\3\""));
+            };
             QString b = bodies.value("rt-" + base);
-            QCOMPARE(b, bodies.value(base));
+            QCOMPARE(sameSheetForm(b), sameSheetForm(bodies.value(base)));
         }
     }
 }

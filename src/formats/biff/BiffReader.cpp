@@ -111,6 +111,15 @@ bool simpleAreas(const QByteArray &rpn, QList<NameArea> *out)
             ++i;
         } else if (base == 0x29) { // tMemFunc
             i += 3;
+        } else if (base == 0x24 && b.has(i + 1, 3)) { // tRef: the sheet is the name's own
+            const int row = b.u16(i + 1) & 0x3FFF, col = b.u8(i + 3);
+            out->append({-1, Range(row, col, row, col)});
+            i += 4;
+        } else if (base == 0x25 && b.has(i + 1, 6)) { // tArea, as some writers put print areas
+            const int r1 = b.u16(i + 1) & 0x3FFF, r2 = b.u16(i + 3) & 0x3FFF;
+            const int c1 = b.u8(i + 5), c2 = b.u8(i + 6);
+            out->append({-1, Range(r1, c1, r2, c2).normalized()});
+            i += 7;
         } else if (base == 0x3A && b.has(i + 1, 17)) { // tRef3d
             const int sheet = b.i16(i + 11);
             const int row = b.u16(i + 15) & 0x3FFF, col = b.u8(i + 17);
@@ -414,7 +423,11 @@ void Reader::applyNames()
         if (n.builtin == -2)
             continue;
         QList<NameArea> areas;
-        const bool simple = simpleAreas(n.rpn, &areas);
+        bool simple = simpleAreas(n.rpn, &areas);
+        // An area without a sheet of its own needs a name of sheet scope to place it.
+        for (const NameArea &a : areas)
+            if (a.sheet < 0 && n.scope < 0)
+                simple = false;
         if ((n.builtin == 6 || n.builtin == 7) && simple) {
             for (const NameArea &a : areas) {
                 const int sh = n.scope >= 0 ? n.scope : a.sheet;
