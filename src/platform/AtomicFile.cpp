@@ -16,7 +16,9 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *
             *error = f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
+    // commit() does not look at a flush that failed (a full disk, a size limit): it would put a
+    // cut-off file in place of the old one and report success. Flush first and check.
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         if (error)
             *error = f.errorString();
         f.cancelWriting();

@@ -68,7 +68,8 @@ bool ImageBox::Save(const QString &path, QString *error) const
     if (fi.isSymLink() && !fi.symLinkTarget().isEmpty())
         target = fi.symLinkTarget();
     QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+    // commit() does not see a failed flush: flush and check before the file is put in place.
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
         if (error)
             *error = f.errorString();
         f.cancelWriting();

@@ -2289,7 +2289,8 @@ bool TextControl::Save(const QString &file, qint64 offset, int format)
     }
     all.append(body);
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(all) != all.size() || !out.commit()) {
+    // commit() does not see a failed flush: flush and check before the file is put in place.
+    if (!out.open(QIODevice::WriteOnly) || out.write(all) != all.size() || !out.flush() || !out.commit()) {
         reportError(QStringLiteral("Can't save file: ") + file);
         return false;
     }

@@ -778,7 +778,8 @@ WriteResult writeWorkbookFile(const Workbook &book, const QString &path, int typ
         res.error = QStringLiteral("The file cannot be written: %1.").arg(f.errorString());
         return res;
     }
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
+    // commit() does not see a failed flush: flush and check before the file is put in place.
+    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
         res.ok = false;
         res.error = QStringLiteral("The file cannot be written: %1.").arg(f.errorString());
         return res;

@@ -76,7 +76,8 @@ WriteResult writeLetterFile(const QString &path, LetterFormat format, const Lett
                                                     : QStringLiteral("Can't save file: ");
     return {false, msg + path, f.errorString()};
   }
-  if (f.write(bytes) != bytes.size() || !f.commit()) {
+  // A failed flush is not seen by commit(), which would then put a cut-off file in place.
+  if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
     const QString why = f.errorString();
     f.cancelWriting();
     return {false, QStringLiteral("Can't save file: ") + path, why};
