@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -120,6 +122,8 @@ private slots:
     void inputMethodReplacement_data();
     void inputMethodReplacement();
     void undoRedoAndClipboard();
+    void tablePastedIntoACellKeepsItsText_data();
+    void tablePastedIntoACellKeepsItsText();
     void findAndReplace();
     void replacementsKeepTheReplacedFormat_data();
     void replacementsKeepTheReplacedFormat();
@@ -976,6 +980,48 @@ void TestTextControl::undoRedoAndClipboard()
     c.setSelLength(4);
     c.Clip(4);
     QCOMPARE(c.Text(), QStringLiteral("alpha"));
+}
+
+void TestTextControl::tablePastedIntoACellKeepsItsText_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("our own copy") << QString();
+    QTest::newRow("HTML") << QStringLiteral("text/html");
+}
+
+void TestTextControl::tablePastedIntoACellKeepsItsText()
+{
+    // Tables do not nest: a table pasted into a cell comes in as its text, which a save keeps.
+    QFETCH(QString, format);
+    if (format.isEmpty() && !rtfAvailable())
+        QSKIP("no rich-text reader");
+    TextControl c;
+    c.setText(QStringLiteral("a\r\nb"));
+    c.setSelStart(2);
+    QVERIFY(c.TableInsert(2, 2));
+    c.setSelText(QStringLiteral("X1"));
+    if (format.isEmpty()) {
+        c.selectAll();
+        c.copy();
+    } else {
+        auto *m = new QMimeData;
+        m->setHtml(QStringLiteral("<table border=1><tr><td>H1</td><td>H2</td></tr></table>"));
+        QGuiApplication::clipboard()->setMimeData(m);
+    }
+    c.setSelStart(4);
+    QVERIFY(c.textCursor().currentTable());
+    c.paste();
+    for (QTextFrame *f : c.document()->rootFrame()->childFrames())
+        QVERIFY(f->childFrames().isEmpty());
+    QVERIFY(c.Text().count(format.isEmpty() ? QStringLiteral("X1") : QStringLiteral("H2")) >= 1);
+    if (!rtfAvailable())
+        return;
+    bool ok = false;
+    const QByteArray rtf = c.saveBytes(5, &ok);
+    QVERIFY(ok);
+    TextControl back;
+    QVERIFY(back.loadBytes(rtf, 5));
+    QCOMPARE(back.Text(), c.Text());
 }
 
 void TestTextControl::findAndReplace()

@@ -2011,10 +2011,20 @@ QMimeData *TextControl::mimeFromSelection() const
 
 void TextControl::insertFromMime(const QMimeData *m)
 {
+    // Tables do not nest: into a cell, rich text holding a table comes as its plain text.
+    QTextCursor at = m_cursor;
+    at.setPosition(m_cursor.selectionStart());
+    const bool inTable = at.currentTable() != nullptr;
+    const auto hasTable = [](const QTextDocument &d) { return !d.rootFrame()->childFrames().isEmpty(); };
     m_cursor.beginEditBlock();
     bool done = false;
     for (const QString &type : {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")}) {
         if (m->hasFormat(type)) {
+            if (inTable) {
+                letter::LetterDoc probe;
+                if (letter::readRtf(m->data(type), probe, readOptions()).ok && hasTable(*probe.doc))
+                    continue;
+            }
             letter::LetterDoc source;
             if (letter::insertRtf(m->data(type), m_cursor, &source, readOptions())) {
                 done = true;
@@ -2023,7 +2033,13 @@ void TextControl::insertFromMime(const QMimeData *m)
         }
     }
     if (!done && m->hasHtml()) {
-        m_cursor.insertFragment(QTextDocumentFragment::fromHtml(m->html(), doc()));
+        QTextDocument probe;
+        if (inTable)
+            probe.setHtml(m->html());
+        if (!inTable || !hasTable(probe))
+            m_cursor.insertFragment(QTextDocumentFragment::fromHtml(m->html(), doc()));
+        else
+            insertWithBreaks(m_cursor, m->hasText() ? m->text() : probe.toPlainText());
         done = true;
     }
     if (!done && m->hasImage()) {
