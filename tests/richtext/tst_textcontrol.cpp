@@ -987,14 +987,16 @@ void TestTextControl::tablePastedIntoACellKeepsItsText_data()
     QTest::addColumn<QString>("format");
     QTest::newRow("our own copy") << QString();
     QTest::newRow("HTML") << QStringLiteral("text/html");
+    QTest::newRow("rich text from a file") << QStringLiteral("file");
 }
 
 void TestTextControl::tablePastedIntoACellKeepsItsText()
 {
     // Tables do not nest: a table pasted into a cell comes in as its text, which a save keeps.
     QFETCH(QString, format);
-    if (format.isEmpty() && !rtfAvailable())
+    if (format != QStringLiteral("text/html") && !rtfAvailable())
         QSKIP("no rich-text reader");
+    QTemporaryDir dir;
     TextControl c;
     c.setText(QStringLiteral("a\r\nb"));
     c.setSelStart(2);
@@ -1003,17 +1005,25 @@ void TestTextControl::tablePastedIntoACellKeepsItsText()
     if (format.isEmpty()) {
         c.selectAll();
         c.copy();
+    } else if (format == QStringLiteral("file")) {
+        QVERIFY(c.Save(dir.filePath(QStringLiteral("table.rtf")), 0, 5));
     } else {
         auto *m = new QMimeData;
         m->setHtml(QStringLiteral("<table border=1><tr><td>H1</td><td>H2</td></tr></table>"));
         QGuiApplication::clipboard()->setMimeData(m);
     }
-    c.setSelStart(4);
+    c.setSelStart(5); // behind "X1" in the first cell
     QVERIFY(c.textCursor().currentTable());
-    c.paste();
+    if (format == QStringLiteral("file"))
+        QVERIFY(c.RTFImport(dir.filePath(QStringLiteral("table.rtf"))));
+    else
+        c.paste();
     for (QTextFrame *f : c.document()->rootFrame()->childFrames())
         QVERIFY(f->childFrames().isEmpty());
-    QVERIFY(c.Text().count(format.isEmpty() ? QStringLiteral("X1") : QStringLiteral("H2")) >= 1);
+    if (format == QStringLiteral("text/html"))
+        QVERIFY(c.Text().contains(QStringLiteral("H1")) && c.Text().contains(QStringLiteral("H2")));
+    else
+        QCOMPARE(c.Text().count(QStringLiteral("X1")), 2);
     if (!rtfAvailable())
         return;
     bool ok = false;

@@ -72,6 +72,16 @@ void insertWithBreaks(QTextCursor &c, const QString &text)
     }
 }
 
+// Tables do not nest: rich text holding a table goes into a cell as its plain text.
+bool startsInTable(const QTextCursor &c)
+{
+    QTextCursor at = c;
+    at.setPosition(c.selectionStart());
+    return at.currentTable() != nullptr;
+}
+
+bool holdsTable(const QTextDocument &d) { return !d.rootFrame()->childFrames().isEmpty(); }
+
 QString plainOf(QString s)
 {
     for (QChar &ch : s) {
@@ -2011,18 +2021,14 @@ QMimeData *TextControl::mimeFromSelection() const
 
 void TextControl::insertFromMime(const QMimeData *m)
 {
-    // Tables do not nest: into a cell, rich text holding a table comes as its plain text.
-    QTextCursor at = m_cursor;
-    at.setPosition(m_cursor.selectionStart());
-    const bool inTable = at.currentTable() != nullptr;
-    const auto hasTable = [](const QTextDocument &d) { return !d.rootFrame()->childFrames().isEmpty(); };
+    const bool inTable = startsInTable(m_cursor);
     m_cursor.beginEditBlock();
     bool done = false;
     for (const QString &type : {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")}) {
         if (m->hasFormat(type)) {
             if (inTable) {
                 letter::LetterDoc probe;
-                if (letter::readRtf(m->data(type), probe, readOptions()).ok && hasTable(*probe.doc))
+                if (letter::readRtf(m->data(type), probe, readOptions()).ok && holdsTable(*probe.doc))
                     continue;
             }
             letter::LetterDoc source;
@@ -2036,7 +2042,7 @@ void TextControl::insertFromMime(const QMimeData *m)
         QTextDocument probe;
         if (inTable)
             probe.setHtml(m->html());
-        if (!inTable || !hasTable(probe))
+        if (!inTable || !holdsTable(probe))
             m_cursor.insertFragment(QTextDocumentFragment::fromHtml(m->html(), doc()));
         else
             insertWithBreaks(m_cursor, m->hasText() ? m->text() : probe.toPlainText());
@@ -2318,8 +2324,19 @@ bool TextControl::RTFImport(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly) || f.size() > readOptions().maxInputBytes)
         return false;
+    const QByteArray bytes = f.readAll();
+    if (startsInTable(m_cursor)) {
+        letter::LetterDoc probe;
+        if (letter::readRtf(bytes, probe, readOptions()).ok && holdsTable(*probe.doc)) {
+            m_cursor.beginEditBlock();
+            insertWithBreaks(m_cursor, probe.doc->toPlainText());
+            m_cursor.endEditBlock();
+            onCursorMoved();
+            return true;
+        }
+    }
     letter::LetterDoc source;
-    const letter::ReadResult r = letter::insertRtf(f.readAll(), m_cursor, &source, readOptions());
+    const letter::ReadResult r = letter::insertRtf(bytes, m_cursor, &source, readOptions());
     onCursorMoved();
     return r.ok;
 }
