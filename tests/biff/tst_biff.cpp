@@ -661,7 +661,8 @@ void TestBiff::gnumericReadsAndWrites()
 void TestBiff::gnumericPrintArea()
 {
     // Gnumeric writes a sheet's print area as a sheet-scoped built-in name over a plain tArea
-    // (no sheet of its own); it is the sheet's print area and survives a save.
+    // (no sheet of its own); it is the sheet's print area and survives a save. Its IFERROR and
+    // SUMIFS are calls through hidden names, whose records come after that print area.
     Workbook b;
     const biff::ReadResult rr = biff::readWorkbookFile(QStringLiteral(QUORIX_TEST_DATA "/biff/gnumeric/form-gnumeric.xls"), b);
     QVERIFY2(rr.ok, qPrintable(rr.error));
@@ -676,6 +677,9 @@ void TestBiff::gnumericPrintArea()
     QVERIFY(biff::readWorkbook(file, r).ok);
     QVERIFY(r.sheet(0).printArea);
     QCOMPARE(*r.sheet(0).printArea, Range(0, 0, 5, 3));
+    // The names move in the file; kept formulas that call functions through names follow.
+    QCOMPARE(r.formulaText(0, 6, 3), QString("=_FUNC255(_xlfn.IFERROR,D6,0)"));
+    QCOMPARE(r.formulaText(0, 7, 3), b.formulaText(0, 7, 3));
 }
 
 void TestBiff::roundTripThroughFormtool()

@@ -64,6 +64,51 @@ char argClass(const FunctionInfo* f, size_t i)
 
 // ---------------------------------------------------------------------------------------
 
+void nameLeaves(const Expr& e, std::vector<const Expr*>& out, int depth = 0)
+{
+    if (depth > 1000)
+        return;
+    if (e.kind == Expr::Kind::Name) {
+        out.push_back(&e);
+        return;
+    }
+    for (const Expr& a : e.args)
+        nameLeaves(a, out, depth + 1);
+}
+
+// Kept tokens refer to defined names by the position of their NAME record as read; when the
+// names are written in another order, each such token is pointed at its name's new record.
+QByteArray renumberOpaqueNames(const Expr& opaque, const NameTable& names)
+{
+    QByteArray b = opaque.rpn;
+    if (opaque.args.empty())
+        return b;
+    std::vector<const Expr*> leaves;
+    nameLeaves(opaque.args[0], leaves);
+    std::vector<int> nameTokens;
+    for (int pos = 0; pos < b.size();) {
+        const int size = detail::tokenSize(b, pos);
+        if (size < 0)
+            return opaque.rpn;
+        const auto ptg = static_cast<std::uint8_t>(b.at(pos));
+        if (ptg >= 0x20 && ptg < 0x80 && (ptg & 0x1F) == bName)
+            nameTokens.push_back(pos);
+        pos += size;
+    }
+    if (nameTokens.size() != leaves.size())
+        return opaque.rpn;
+    for (size_t i = 0; i < nameTokens.size(); ++i) {
+        const int pos = nameTokens[i];
+        const int old = static_cast<std::uint8_t>(b.at(pos + 1)) | (static_cast<std::uint8_t>(b.at(pos + 2)) << 8);
+        const QString& name = leaves[i]->text;
+        if (names.nameAt(old).compare(name, Qt::CaseInsensitive) == 0)
+            continue;
+        if (const int now = names.nameIndex(name))
+            set16(b, pos + 1, now);
+    }
+    return b;
+}
+
 class Encoder {
 public:
     Encoder(int hostRow, int hostCol, const NameTable& names, TokenMode mode)
@@ -75,7 +120,7 @@ public:
     {
         EncodeResult r;
         if (e.kind == Expr::Kind::Opaque) {
-            r.rpn = e.rpn;
+            r.rpn = renumberOpaqueNames(e, names);
             return r;
         }
         if (isVolatile(e)) {
@@ -402,7 +447,7 @@ private:
             out.append(char(tParen));
             return;
         case Expr::Kind::Func: emitFunc(e, cls, depth); return;
-        case Expr::Kind::Opaque: out.append(e.rpn); return;
+        case Expr::Kind::Opaque: out.append(renumberOpaqueNames(e, names)); return;
         }
     }
 };
