@@ -680,6 +680,14 @@ void TestBiff::gnumericPrintArea()
     // The names move in the file; kept formulas that call functions through names follow.
     QCOMPARE(r.formulaText(0, 6, 3), QString("=_FUNC255(_xlfn.IFERROR,D6,0)"));
     QCOMPARE(r.formulaText(0, 7, 3), b.formulaText(0, 7, 3));
+    // Those names stay marked as function names (with their macro bits), as Gnumeric wrote them.
+    int functionNames = 0;
+    for (const DefinedName &d : r.names())
+        if (d.name.startsWith("_xlfn.")) {
+            QCOMPARE(d.optionBits, 0x0E);
+            ++functionNames;
+        }
+    QCOMPARE(functionNames, 2);
 }
 
 void TestBiff::roundTripThroughFormtool()

@@ -201,6 +201,7 @@ private:
         int builtin = -1;
         int scope = -1;
         bool hidden = false;
+        int optionBits = 0;
         QByteArray rpn;
     };
     QVector<NameRec> m_names;
@@ -400,6 +401,7 @@ void Reader::readName(const Record &rec)
     const int cce = b.u16(4);
     const int itab = b.u16(8);
     n.hidden = grbit & 0x01;
+    n.optionBits = grbit & ~0x0021;
     if (grbit & 0x20) {
         n.builtin = b.u8(14);
         n.name = builtinNameText(n.builtin);
@@ -450,6 +452,7 @@ void Reader::applyNames()
         d.builtin = n.builtin;
         d.scopeSheet = n.scope < m_book.sheetCount() ? n.scope : -1;
         d.hidden = n.hidden;
+        d.optionBits = n.optionBits;
         if (d.builtin < 0 && simple && areas.size() == 1 && areas[0].sheet >= 0 && areas[0].sheet < m_book.sheetCount()) {
             d.sheet = areas[0].sheet;
             d.range = areas[0].range;

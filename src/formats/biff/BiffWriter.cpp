@@ -350,7 +350,7 @@ bool Writer::writeName(QByteArray &s, const DefinedName &n)
     const QByteArray name = n.builtin >= 0 ? QByteArray(1, char(n.builtin)) : text8(n.name, 255);
     const int tab = n.scopeSheet >= 0 ? n.scopeSheet + 1 : 0;
     Out o;
-    o.u16((n.hidden ? 0x0001u : 0u) | (n.builtin >= 0 ? 0x0020u : 0u)).u8(0).u8(unsigned(name.size())).u16(unsigned(rpn.size())).u16(unsigned(tab)).u16(unsigned(tab));
+    o.u16((unsigned(n.optionBits) & ~0x0021u) | (n.hidden ? 0x0001u : 0u) | (n.builtin >= 0 ? 0x0020u : 0u)).u8(0).u8(unsigned(name.size())).u16(unsigned(rpn.size())).u16(unsigned(tab)).u16(unsigned(tab));
     o.u8(0).u8(0).u8(0).u8(0).bytes(name).bytes(rpn);
     record(s, R_NAME, o);
     return true;

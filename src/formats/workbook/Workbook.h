@@ -180,6 +180,9 @@ struct DefinedName {
     std::optional<Range> range;
     Expr expr;                 // when range is empty: the name's formula
     bool hidden = false;
+    // The NAME record's other option bits (a function or command name, a macro, ...), kept to
+    // be written back: names of add-in functions that formulas call must stay such.
+    int optionBits = 0;
     // A built-in name other writers leave (Sheet_Title, a print area given as an error, ...),
     // kept to be written back: its code, else -1. Lookups by name never find these.
     int builtin = -1;
