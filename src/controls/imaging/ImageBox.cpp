@@ -1,4 +1,5 @@
 #include "controls/imaging/ImageBox.h"
+#include "platform/AtomicFile.h"
 
 #include "controls/imaging/Picture.h"
 
@@ -63,24 +64,7 @@ bool ImageBox::Save(const QString &path, QString *error) const
         return false;
     }
     // Readers see the old file or the whole new one; a failure leaves the old file as it was.
-    QString target = path;
-    const QFileInfo fi(path);
-    if (fi.isSymLink() && !fi.symLinkTarget().isEmpty())
-        target = fi.symLinkTarget();
-    QSaveFile f(target);
-    // commit() does not see a failed flush: flush and check before the file is put in place.
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, bytes, error);
 }
 
 void ImageBox::paintEvent(QPaintEvent *)

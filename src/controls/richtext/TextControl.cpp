@@ -1,4 +1,5 @@
 #include "TextControl.h"
+#include "platform/AtomicFile.h"
 
 #include "Colorref.h"
 #include "Dialogs.h"
@@ -2310,9 +2311,7 @@ bool TextControl::Save(const QString &file, qint64 offset, int format)
             all.append(QByteArray(int(offset - all.size()), '\0'));
     }
     all.append(body);
-    QSaveFile out(file);
-    // commit() does not see a failed flush: flush and check before the file is put in place.
-    if (!out.open(QIODevice::WriteOnly) || out.write(all) != all.size() || !out.flush() || !out.commit()) {
+    if (!WriteFileAtomically(file, all)) {
         reportError(QStringLiteral("Can't save file: ") + file);
         return false;
     }

@@ -2,6 +2,7 @@
 #include "formats/biff/Codepage.h"
 #include "formats/biff/Compound.h"
 #include "formats/biff/Records.h"
+#include "platform/AtomicFile.h"
 
 #include "formats/numfmt/NumberFormat.h"
 
@@ -772,16 +773,10 @@ WriteResult writeWorkbookFile(const Workbook &book, const QString &path, int typ
     res = writeWorkbook(book, &bytes);
     if (!res.ok)
         return res;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    QString why;
+    if (!WriteFileAtomically(path, bytes, &why)) {
         res.ok = false;
-        res.error = QStringLiteral("The file cannot be written: %1.").arg(f.errorString());
-        return res;
-    }
-    // commit() does not see a failed flush: flush and check before the file is put in place.
-    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
-        res.ok = false;
-        res.error = QStringLiteral("The file cannot be written: %1.").arg(f.errorString());
+        res.error = QStringLiteral("The file cannot be written: %1.").arg(why);
         return res;
     }
     res.ok = true;

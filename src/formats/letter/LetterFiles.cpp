@@ -1,4 +1,5 @@
 #include "formats/letter/LetterDoc.h"
+#include "platform/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,20 +68,13 @@ WriteResult writeLetterFile(const QString &path, const LetterDoc &doc, const Wri
 WriteResult writeLetterFile(const QString &path, LetterFormat format, const LetterDoc &doc,
                             const WriteOptions &options) {
   const QByteArray bytes = writeLetter(doc, format, options);
-  QSaveFile f(path);
-  // Follow a link to its target rather than replacing the link.
-  const QFileInfo fi(path);
-  if (fi.isSymLink()) f.setFileName(fi.symLinkTarget());
-  if (!f.open(QIODevice::WriteOnly)) {
-    const QString msg = format == LetterFormat::Txm ? QStringLiteral("Can't open file: ")
-                                                    : QStringLiteral("Can't save file: ");
-    return {false, msg + path, f.errorString()};
-  }
-  // A failed flush is not seen by commit(), which would then put a cut-off file in place.
-  if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
-    const QString why = f.errorString();
-    f.cancelWriting();
-    return {false, QStringLiteral("Can't save file: ") + path, why};
+  QString why;
+  bool created = false;
+  if (!WriteFileAtomically(path, bytes, &why, /*allowInPlace=*/false, &created)) {
+    // Only a container that cannot be created at all says so; every other failure is a save.
+    const QString msg = format == LetterFormat::Txm && !created ? QStringLiteral("Can't open file: ")
+                                                                : QStringLiteral("Can't save file: ");
+    return {false, msg + path, why};
   }
   return {true, {}, {}};
 }
