@@ -1,4 +1,5 @@
 #include "letters/frmLetters.h"
+#include "platform/Menus.h"
 
 #include "controls/richtext/Ruler.h"
 #include "controls/richtext/TextControl.h"
@@ -20,25 +21,6 @@
 #include <QTimer>
 
 namespace {
-
-QAction *item(QMenu *menu, const char *objectName, const QString &caption, const QKeySequence &key = {})
-{
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(QLatin1String(objectName));
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-    }
-    return a;
-}
-
-QMenu *menu(QWidget *owner, const char *objectName, const QString &caption)
-{
-    auto *m = new QMenu(caption, owner);
-    m->setObjectName(QLatin1String(objectName));
-    m->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
-    return m;
-}
 
 // Commands whose letter work is not built yet stay visible but cannot be chosen.
 void notYet(std::initializer_list<QAction *> actions)
@@ -103,18 +85,18 @@ DocInfo *frmLetters::record() const
 void frmLetters::buildMenus()
 {
     // File
-    mnuFile = menu(this, "mnuFile", QStringLiteral("&File"));
-    mnuFile_New = item(mnuFile, "mnuFile_New", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuFile_Open = item(mnuFile, "mnuFile_Open", QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuFileClose = item(mnuFile, "mnuFileClose", QStringLiteral("&Close"));
-    mnuFileSave = item(mnuFile, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnuFile_SaveAs = item(mnuFile, "mnuFile_SaveAs", QStringLiteral("Sa&ve As..."));
+    mnuFile = NewMenu(this, "mnuFile", QStringLiteral("&File"));
+    mnuFile_New = NewItem(mnuFile, "mnuFile_New", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFile_Open = NewItem(mnuFile, "mnuFile_Open", QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileClose = NewItem(mnuFile, "mnuFileClose", QStringLiteral("&Close"));
+    mnuFileSave = NewItem(mnuFile, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFile_SaveAs = NewItem(mnuFile, "mnuFile_SaveAs", QStringLiteral("Sa&ve As..."));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFiSep1"));
-    mnuFile_Print = item(mnuFile, "mnuFile_Print", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuFile_PrintPreview = item(mnuFile, "mnuFile_PrintPreview", QStringLiteral("P&rint Preview..."));
+    mnuFile_Print = NewItem(mnuFile, "mnuFile_Print", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuFile_PrintPreview = NewItem(mnuFile, "mnuFile_PrintPreview", QStringLiteral("P&rint Preview..."));
     mnuFiSep4 = mnuFile->addSeparator();
     mnuFiSep4->setObjectName(QStringLiteral("mnuFiSep4"));
-    mnuFile_Exit = item(mnuFile, "mnuFile_Exit", QStringLiteral("Main Menu"));
+    mnuFile_Exit = NewItem(mnuFile, "mnuFile_Exit", QStringLiteral("Main Menu"));
     mnuRecentLetter = AttachRecentFileItems(this, mnuFile, mnuFiSep4);
     notYet({mnuFile_Print, mnuFile_PrintPreview});
     connect(mnuFile_New, &QAction::triggered, this, [] { LtrCloseHelpOnClick(); FileNewProc(); });
@@ -129,23 +111,23 @@ void frmLetters::buildMenus()
     });
 
     // Masters
-    MasterLettersMenu = menu(this, "MasterLettersMenu", QStringLiteral("&Masters"));
+    MasterLettersMenu = NewMenu(this, "MasterLettersMenu", QStringLiteral("&Masters"));
 
     // Edit
-    mnuEdit = menu(this, "mnuEdit", QStringLiteral("&Edit"));
-    mnuUndo = item(mnuEdit, "mnuUndo", QStringLiteral("&Undo"));
-    mnuRedo = item(mnuEdit, "mnuRedo", QStringLiteral("&Redo"));
+    mnuEdit = NewMenu(this, "mnuEdit", QStringLiteral("&Edit"));
+    mnuUndo = NewItem(mnuEdit, "mnuUndo", QStringLiteral("&Undo"));
+    mnuRedo = NewItem(mnuEdit, "mnuRedo", QStringLiteral("&Redo"));
     mnuEdit->addSeparator();
-    mnuEdit_Cut = item(mnuEdit, "mnuEdit_Cut", QStringLiteral("Cu&t"));
-    mnuEdit_Copy = item(mnuEdit, "mnuEdit_Copy", QStringLiteral("&Copy"));
-    mnuEdit_Paste = item(mnuEdit, "mnuEdit_Paste", QStringLiteral("&Paste"));
-    mnuEdit_Delete = item(mnuEdit, "mnuEdit_Delete", QStringLiteral("&Delete"));
+    mnuEdit_Cut = NewItem(mnuEdit, "mnuEdit_Cut", QStringLiteral("Cu&t"));
+    mnuEdit_Copy = NewItem(mnuEdit, "mnuEdit_Copy", QStringLiteral("&Copy"));
+    mnuEdit_Paste = NewItem(mnuEdit, "mnuEdit_Paste", QStringLiteral("&Paste"));
+    mnuEdit_Delete = NewItem(mnuEdit, "mnuEdit_Delete", QStringLiteral("&Delete"));
     mnuEdit->addSeparator();
-    mnuEdit_Search = item(mnuEdit, "mnuEdit_Search", QStringLiteral("&Search..."));
-    mnuEdit_Replace = item(mnuEdit, "mnuEdit_Replace", QStringLiteral("&Replace..."));
-    mnuCheck = item(mnuEdit, "mnuCheck", QStringLiteral("Spell &Check..."));
+    mnuEdit_Search = NewItem(mnuEdit, "mnuEdit_Search", QStringLiteral("&Search..."));
+    mnuEdit_Replace = NewItem(mnuEdit, "mnuEdit_Replace", QStringLiteral("&Replace..."));
+    mnuCheck = NewItem(mnuEdit, "mnuCheck", QStringLiteral("Spell &Check..."));
     mnuEdit->addSeparator();
-    mnuEdit_SelectAll = item(mnuEdit, "mnuEdit_SelectAll", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEdit_SelectAll = NewItem(mnuEdit, "mnuEdit_SelectAll", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(mnuUndo, &QAction::triggered, this, [this] { LtrUndo(this); });
     connect(mnuRedo, &QAction::triggered, this, [this] { LtrRedo(this); });
     connect(mnuEdit_Cut, &QAction::triggered, this, [this] { TXTextControl1->Clip(1); });
@@ -158,21 +140,21 @@ void frmLetters::buildMenus()
     connect(mnuEdit_SelectAll, &QAction::triggered, this, [this] { TXTextControl1->selectAll(); });
 
     // View
-    mnuView = menu(this, "mnuView", QStringLiteral("&View"));
-    mnuView_Toolbar = item(mnuView, "mnuView_Toolbar", QStringLiteral("&Tool Bar"));
-    mnuView_ParagraphBar = item(mnuView, "mnuView_ParagraphBar", QStringLiteral("&Paragraph Bar"));
-    mnuView_Ruler = item(mnuView, "mnuView_Ruler", QStringLiteral("&Ruler"));
-    mnuView_StatusBar = item(mnuView, "mnuView_StatusBar", QStringLiteral("&Status Bar"));
+    mnuView = NewMenu(this, "mnuView", QStringLiteral("&View"));
+    mnuView_Toolbar = NewItem(mnuView, "mnuView_Toolbar", QStringLiteral("&Tool Bar"));
+    mnuView_ParagraphBar = NewItem(mnuView, "mnuView_ParagraphBar", QStringLiteral("&Paragraph Bar"));
+    mnuView_Ruler = NewItem(mnuView, "mnuView_Ruler", QStringLiteral("&Ruler"));
+    mnuView_StatusBar = NewItem(mnuView, "mnuView_StatusBar", QStringLiteral("&Status Bar"));
     for (QAction *a : {mnuView_Toolbar, mnuView_ParagraphBar, mnuView_Ruler, mnuView_StatusBar}) {
         a->setCheckable(true);
         a->setChecked(true);
     }
     mnuView->addSeparator();
-    mnuView_Normal = item(mnuView, "mnuView_Layout1", QStringLiteral("&Normal View"));
-    mnuView_Page = item(mnuView, "mnuView_Layout2", QStringLiteral("&Page View"));
+    mnuView_Normal = NewItem(mnuView, "mnuView_Layout1", QStringLiteral("&Normal View"));
+    mnuView_Page = NewItem(mnuView, "mnuView_Layout2", QStringLiteral("&Page View"));
     mnuView->addSeparator();
-    mnuView_ControlChars = item(mnuView, "mnuView_ControlChars", QStringLiteral("&Control Characters"));
-    mnuView_TableGridLines = item(mnuView, "mnuView_TableGridLines", QStringLiteral("&Table Grid Lines"));
+    mnuView_ControlChars = NewItem(mnuView, "mnuView_ControlChars", QStringLiteral("&Control Characters"));
+    mnuView_TableGridLines = NewItem(mnuView, "mnuView_TableGridLines", QStringLiteral("&Table Grid Lines"));
     mnuView_ControlChars->setCheckable(true);
     mnuView_TableGridLines->setCheckable(true);
     mnuView->addSeparator();
@@ -209,29 +191,29 @@ void frmLetters::buildMenus()
     });
 
     // Insert
-    mnuInsert = menu(this, "mnuInsert", QStringLiteral("&Insert"));
-    mnuInsert_StandardHeader = item(mnuInsert, "mnuInsert_StandardHeader", QStringLiteral("Standard &Header"));
-    mnuInsert_Text = item(mnuInsert, "mnuInsert_Text", QStringLiteral("&Text..."));
+    mnuInsert = NewMenu(this, "mnuInsert", QStringLiteral("&Insert"));
+    mnuInsert_StandardHeader = NewItem(mnuInsert, "mnuInsert_StandardHeader", QStringLiteral("Standard &Header"));
+    mnuInsert_Text = NewItem(mnuInsert, "mnuInsert_Text", QStringLiteral("&Text..."));
     QMenu *image = mnuInsert->addMenu(QStringLiteral("&Image"));
     image->setObjectName(QStringLiteral("mnuInsert_Image"));
-    mnuInsert_ImageAtCaretPosition = item(image, "mnuInsert_ImageAtCaretPosition", QStringLiteral("&At caret position..."));
-    mnuInsert_ImageAsFixedObject = item(image, "mnuInsert_ImageAsFixedObject", QStringLiteral("As &fixed object..."));
-    mnuInsert_Table = item(mnuInsert, "mnuInsert_Table", QStringLiteral("T&able..."));
+    mnuInsert_ImageAtCaretPosition = NewItem(image, "mnuInsert_ImageAtCaretPosition", QStringLiteral("&At caret position..."));
+    mnuInsert_ImageAsFixedObject = NewItem(image, "mnuInsert_ImageAsFixedObject", QStringLiteral("As &fixed object..."));
+    mnuInsert_Table = NewItem(mnuInsert, "mnuInsert_Table", QStringLiteral("T&able..."));
     notYet({mnuInsert_Text, mnuInsert_ImageAtCaretPosition, mnuInsert_ImageAsFixedObject, mnuInsert_Table});
     connect(mnuInsert_StandardHeader, &QAction::triggered, this, [this] { LtrInsertStandardHeader(this); });
 
     // Format
-    mnuFormat = menu(this, "mnuFormat", QStringLiteral("F&ormat"));
-    mnuFormat_Character = item(mnuFormat, "mnuFormat_Character", QStringLiteral("&Character..."));
-    mnuFormat_TColor = item(mnuFormat, "mnuFormat_TColor", QStringLiteral("&Text Color..."));
-    mnuFormat_BColor = item(mnuFormat, "mnuFormat_BColor", QStringLiteral("&Background Color..."));
+    mnuFormat = NewMenu(this, "mnuFormat", QStringLiteral("F&ormat"));
+    mnuFormat_Character = NewItem(mnuFormat, "mnuFormat_Character", QStringLiteral("&Character..."));
+    mnuFormat_TColor = NewItem(mnuFormat, "mnuFormat_TColor", QStringLiteral("&Text Color..."));
+    mnuFormat_BColor = NewItem(mnuFormat, "mnuFormat_BColor", QStringLiteral("&Background Color..."));
     mnuFormat->addSeparator();
-    mnuFormat_Paragraph = item(mnuFormat, "mnuFormat_Paragraph", QStringLiteral("&Paragraph..."));
-    mnuFormat_Frames = item(mnuFormat, "mnuFormat_Frames", QStringLiteral("&Paragraph Frames..."));
-    mnuFormat_Table = item(mnuFormat, "mnuFormat_Table", QStringLiteral("&Table..."));
-    mnuFormat_Image = item(mnuFormat, "mnuFormat_Image", QStringLiteral("&Image..."));
+    mnuFormat_Paragraph = NewItem(mnuFormat, "mnuFormat_Paragraph", QStringLiteral("&Paragraph..."));
+    mnuFormat_Frames = NewItem(mnuFormat, "mnuFormat_Frames", QStringLiteral("&Paragraph Frames..."));
+    mnuFormat_Table = NewItem(mnuFormat, "mnuFormat_Table", QStringLiteral("&Table..."));
+    mnuFormat_Image = NewItem(mnuFormat, "mnuFormat_Image", QStringLiteral("&Image..."));
     mnuFormat->addSeparator();
-    mnuFormat_Document = item(mnuFormat, "mnuFormat_Document", QStringLiteral("&Document..."));
+    mnuFormat_Document = NewItem(mnuFormat, "mnuFormat_Document", QStringLiteral("&Document..."));
     notYet({mnuFormat_TColor, mnuFormat_BColor, mnuFormat_Frames, mnuFormat_Image, mnuFormat_Document});
     connect(mnuFormat_Character, &QAction::triggered, this, [this] { TXTextControl1->FontDialog(); });
     connect(mnuFormat_Paragraph, &QAction::triggered, this, [this] { TXTextControl1->ParagraphDialog(); });
@@ -239,14 +221,14 @@ void frmLetters::buildMenus()
     connect(mnuFormat, &QMenu::aboutToShow, this, [this] { mnuFormat_Table->setEnabled(!TXTextControl1->TableCanInsert()); });
 
     // Window
-    mnuWindow = menu(this, "mnuWindow", QStringLiteral("&Window"));
+    mnuWindow = NewMenu(this, "mnuWindow", QStringLiteral("&Window"));
     connect(mnuWindow, &QMenu::aboutToShow, this, [this] {
         mnuWindow->clear();
         frmMDI *ws = Workspace();
-        QAction *cascade = item(mnuWindow, "mnuWindow_Cascade", QStringLiteral("&Cascade"));
-        QAction *tile = item(mnuWindow, "mnuWindow_TileHorizontal", QStringLiteral("Tile &Horizontal"));
-        QAction *tileV = item(mnuWindow, "mnuWindow_TileVertical", QStringLiteral("Tile &Vertical"));
-        QAction *icons = item(mnuWindow, "mnuWindow_ArrangeIcons", QStringLiteral("&Arrange Icons"));
+        QAction *cascade = NewItem(mnuWindow, "mnuWindow_Cascade", QStringLiteral("&Cascade"));
+        QAction *tile = NewItem(mnuWindow, "mnuWindow_TileHorizontal", QStringLiteral("Tile &Horizontal"));
+        QAction *tileV = NewItem(mnuWindow, "mnuWindow_TileVertical", QStringLiteral("Tile &Vertical"));
+        QAction *icons = NewItem(mnuWindow, "mnuWindow_ArrangeIcons", QStringLiteral("&Arrange Icons"));
         notYet({tileV, icons});
         if (!ws)
             return;
@@ -270,13 +252,13 @@ void frmLetters::buildMenus()
     });
 
     // Help
-    mnuLettersHelp = menu(this, "mnuLettersHelp", QStringLiteral("&Help"));
-    connect(item(mnuLettersHelp, "mnuLettersHelpContents", QStringLiteral("Contents")), &QAction::triggered, this, [] { HelpContents(); });
-    connect(item(mnuLettersHelp, "mnuLettersHelpIndex", QStringLiteral("&Index")), &QAction::triggered, this, [] { HelpIndex(); });
-    connect(item(mnuLettersHelp, "mnuLettersHelpHelp", QStringLiteral("&Using Help")), &QAction::triggered, this, [] { HelpUsingHelp(); });
+    mnuLettersHelp = NewMenu(this, "mnuLettersHelp", QStringLiteral("&Help"));
+    connect(NewItem(mnuLettersHelp, "mnuLettersHelpContents", QStringLiteral("Contents")), &QAction::triggered, this, [] { HelpContents(); });
+    connect(NewItem(mnuLettersHelp, "mnuLettersHelpIndex", QStringLiteral("&Index")), &QAction::triggered, this, [] { HelpIndex(); });
+    connect(NewItem(mnuLettersHelp, "mnuLettersHelpHelp", QStringLiteral("&Using Help")), &QAction::triggered, this, [] { HelpUsingHelp(); });
     mnuLettersHelp->addSeparator();
-    connect(item(mnuLettersHelp, "mnuLettersHelpTech", QStringLiteral("Technical Support...")), &QAction::triggered, this, [] { HelpTechSupport(); });
-    connect(item(mnuLettersHelp, "mnuLettersHelpAbout", QStringLiteral("&About...")), &QAction::triggered, this, [] { ShowAbout(); });
+    connect(NewItem(mnuLettersHelp, "mnuLettersHelpTech", QStringLiteral("Technical Support...")), &QAction::triggered, this, [] { HelpTechSupport(); });
+    connect(NewItem(mnuLettersHelp, "mnuLettersHelpAbout", QStringLiteral("&About...")), &QAction::triggered, this, [] { ShowAbout(); });
 
     m_menus = {mnuFile, MasterLettersMenu, mnuEdit, mnuView, mnuInsert, mnuFormat, mnuWindow, mnuLettersHelp};
     // The shortcuts work while the window (or its control) has the focus.

@@ -1,6 +1,7 @@
 // The workspace window's widgets, menus and event bindings. The logic lives in modMDI.cpp.
 
 #include "workspace/modMDI.h"
+#include "platform/Menus.h"
 
 #include "letters/frmLetters.h"
 #include "letters/modLetters.h"
@@ -26,30 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Plain(QString caption)
-{
-    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    caption.remove(QLatin1Char('&'));
-    caption.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    return caption.trimmed();
-}
-
-QMenu *NewMenu(QWidget *owner, const char *name, const QString &caption)
-{
-    auto *m = new QMenu(caption, owner);
-    m->setObjectName(QString::fromLatin1(name));
-    m->setAccessibleName(Plain(caption));
-    m->menuAction()->setObjectName(QString::fromLatin1(name));
-    return m;
-}
-
-QAction *NewItem(QMenu *menu, const char *name, const QString &caption)
-{
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
 
 QWidget *NewBar(QWidget *parent, const char *name, const QString &accessible)
 {
