@@ -1,6 +1,7 @@
 #include "formats/biff/Biff.h"
 #include "formats/biff/Codepage.h"
 #include "formats/biff/Compound.h"
+#include "formats/biff/NameList.h"
 #include "formats/biff/Records.h"
 
 #include "formats/numfmt/NumberFormat.h"
@@ -48,27 +49,8 @@ struct PendingExp {
     Value cached;
 };
 
-class BookNames : public fm::NameTable {
-public:
-    QStringList names;       // NAME records in order (built-ins by their text)
-    QStringList sheets;
-    int nameIndex(const QString &name) const override
-    {
-        for (int i = 0; i < names.size(); ++i)
-            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
-                return i + 1;
-        return 0;
-    }
-    QString nameAt(int index) const override { return index >= 1 && index <= names.size() ? names[index - 1] : QString(); }
-    int sheetIndex(const QString &name) const override
-    {
-        for (int i = 0; i < sheets.size(); ++i)
-            if (sheets[i].compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    }
-    QString sheetName(int index) const override { return index >= 0 && index < sheets.size() ? sheets[index] : QString(); }
-};
+// NAME records in order (built-ins by their text), and the sheets.
+using BookNames = NameList;
 
 QString builtinNameText(int code)
 {

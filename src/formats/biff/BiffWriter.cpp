@@ -1,6 +1,7 @@
 #include "formats/biff/Biff.h"
 #include "formats/biff/Codepage.h"
 #include "formats/biff/Compound.h"
+#include "formats/biff/NameList.h"
 #include "formats/biff/Records.h"
 #include "platform/AtomicFile.h"
 
@@ -56,26 +57,8 @@ void record16(QByteArray &s, std::uint16_t type, unsigned v)
     record(s, type, Out().u16(v));
 }
 
-class WriteNames : public fm::NameTable {
+class WriteNames : public NameList {
 public:
-    QStringList names;
-    QStringList sheets;
-    int nameIndex(const QString &name) const override
-    {
-        for (int i = 0; i < names.size(); ++i)
-            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
-                return i + 1;
-        return 0;
-    }
-    QString nameAt(int index) const override { return index >= 1 && index <= names.size() ? names[index - 1] : QString(); }
-    int sheetIndex(const QString &name) const override
-    {
-        for (int i = 0; i < sheets.size(); ++i)
-            if (sheets[i].compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    }
-    QString sheetName(int index) const override { return index >= 0 && index < sheets.size() ? sheets[index] : QString(); }
     // One EXTERNSHEET entry per sheet, in sheet order.
     int externSheetIndex(int firstSheet, int) const override
     {
