@@ -1,21 +1,12 @@
 #include "platform/ProfileFile.h"
 #include "platform/AtomicFile.h"
+#include "formats/cp1252/Cp1252.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
 
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F; the rest of the upper half equals Latin-1. The five bytes the
-// code page leaves undefined stand for the control characters of the same number, as Windows
-// reads them, so that they are written back as they were.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 QString cleanField(const QString &s)
 {
@@ -46,38 +37,13 @@ QString DecodeUtf8OrWindows1252(const QByteArray &bytes, bool *wasCp1252, bool *
     }
     if (wasCp1252)
         *wasCp1252 = true;
-    QString out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b <= 0x9F)
-            out.append(QChar(kCp1252High[b - 0x80]));
-        else
-            out.append(QChar(b));
-    }
-    return out;
+    return quorix::cp1252::decode(bytes);
 }
 
 QByteArray EncodeWindows1252(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(static_cast<char>(u));
-            continue;
-        }
-        char mapped = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kCp1252High[i] == u) {
-                mapped = static_cast<char>(0x80 + i);
-                break;
-            }
-        }
-        out.append(mapped);
-    }
-    return out;
+    // The five undefined bytes were read as their own controls and go back as they were.
+    return quorix::cp1252::encode(text, quorix::cp1252::Undefined::RoundTrip);
 }
 
 bool ProfileDocument::load(const QString &path, QString *error)

@@ -1,5 +1,6 @@
 #include "formats/biff/Biff.h"
 #include "formats/biff/Codepage.h"
+#include "formats/cp1252/Cp1252.h"
 #include "formats/biff/Compound.h"
 #include "formats/biff/NameList.h"
 #include "formats/biff/Records.h"
@@ -68,7 +69,7 @@ public:
 
 QByteArray text8(const QString &s, int maxLen)
 {
-    return Codepage::encode1252(s.left(maxLen));
+    return cp1252::encode(QStringView(s).left(maxLen), cp1252::Undefined::Refuse);
 }
 
 QByteArray area3d(int sheet, const Range &r)
@@ -134,7 +135,7 @@ bool Writer::check()
             return false;
         }
         QChar bad;
-        if (!Codepage::canEncode1252(name, &bad)) {
+        if (!cp1252::canEncode(name, cp1252::Undefined::Refuse, &bad)) {
             error = QStringLiteral("The sheet name \"%1\" holds a character (U+%2) that an Excel 5/7 workbook cannot store.")
                         .arg(name).arg(bad.unicode(), 4, 16, QLatin1Char('0'));
             return false;
@@ -157,7 +158,7 @@ bool Writer::check()
                     error = QStringLiteral("The text in %1 is longer than the 255 characters an Excel 5/7 cell holds.").arg(where);
                     return false;
                 }
-                if (!Codepage::canEncode1252(t, &bad)) {
+                if (!cp1252::canEncode(t, cp1252::Undefined::Refuse, &bad)) {
                     error = QStringLiteral("The text in %1 holds a character (U+%2) that an Excel 5/7 workbook cannot store.")
                                 .arg(where).arg(bad.unicode(), 4, 16, QLatin1Char('0'));
                     return false;
@@ -634,7 +635,7 @@ bool Writer::run(QByteArray *stream)
     writeGlobals(s, &patches);
     for (const DefinedName *n : m_written) {
         QChar bad;
-        if (n->builtin < 0 && (!Codepage::canEncode1252(n->name, &bad) || n->name.size() > 255)) {
+        if (n->builtin < 0 && (!cp1252::canEncode(n->name, cp1252::Undefined::Refuse, &bad) || n->name.size() > 255)) {
             error = QStringLiteral("The name \"%1\" cannot be stored in an Excel 5/7 workbook.").arg(n->name);
             return false;
         }
@@ -684,10 +685,10 @@ QStringList fitForExcel5(Workbook &book)
 {
     QStringList changes;
     auto fit = [](QString t, int maxLen, QStringList *what) {
-        if (!Codepage::canEncode1252(t)) {
+        if (!cp1252::canEncode(t, cp1252::Undefined::Refuse)) {
             QString out;
             for (QChar ch : t)
-                out += Codepage::canEncode1252(QString(ch)) ? ch : QChar(u'?');
+                out += cp1252::fromUnicode(ch.unicode(), cp1252::Undefined::Refuse) >= 0 ? ch : QChar(u'?');
             t = out;
             what->append(QStringLiteral("characters Excel 5/7 cannot store replaced by \"?\""));
         }

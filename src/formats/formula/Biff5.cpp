@@ -3,6 +3,7 @@
 
 #include "formats/formula/Formula.h"
 #include "formats/formula/FormulaInternal.h"
+#include "formats/cp1252/Cp1252.h"
 
 #include <cmath>
 #include <cstring>
@@ -366,7 +367,7 @@ private:
         }
         case Expr::Kind::Text: {
             bool lossless = true;
-            QByteArray b = detail::toCp1252(e.text, &lossless);
+            QByteArray b = cp1252::encode(e.text, cp1252::Undefined::Refuse, &lossless);
             lossy = lossy || !lossless;
             if (b.size() > 255) {
                 fail(QStringLiteral("A text in a formula may have at most 255 characters"));
@@ -835,7 +836,7 @@ private:
             if (!need(1)) return;
             const int len = u8(pos);
             if (!need(1 + len)) return;
-            push(Expr::makeText(detail::fromCp1252(b.mid(pos + 1, len))));
+            push(Expr::makeText(cp1252::decode(QByteArrayView(b).sliced(pos + 1, len))));
             pos += 1 + len;
             return;
         }

@@ -1,5 +1,6 @@
 #include "formats/formula/Formula.h"
 #include "formats/formula/FormulaInternal.h"
+#include "formats/cp1252/Cp1252.h"
 #include "formats/numfmt/NumberFormat.h"
 
 #include <QRegularExpression>
@@ -1398,13 +1399,13 @@ private:
             if (!one(x)) return V(err);
             int c = clampInt(x);
             if (c < 1 || c > 255) return V(Value::error(ErrorCode::Value));
-            return V(Value::text(detail::fromCp1252(QByteArray(1, char(c)))));
+            return V(Value::text(QString(cp1252::toUnicode(static_cast<unsigned char>(c)))));
         }
         case 121: {  // CODE
             QString s;
             if (!argText(e, 0, s, err)) return V(err);
             if (s.isEmpty()) return V(Value::error(ErrorCode::Value));
-            return N(static_cast<unsigned char>(detail::toCp1252(s.left(1)).at(0)));
+            return N(static_cast<unsigned char>(cp1252::encode(QStringView(s).left(1), cp1252::Undefined::Refuse).at(0)));
         }
         case 130: {  // T
             Value v = value(a[0]);

@@ -19,10 +19,6 @@ double roundDigits(double x, int digits, int mode /* 0 nearest, 1 up (away), -1 
 // Whether the text is a valid bare sheet name (no quotes needed).
 bool sheetNameNeedsQuotes(const QString& name);
 
-// cp1252 conversion for tStr tokens.
-QByteArray toCp1252(const QString& s, bool* lossless = nullptr);
-QString fromCp1252(const QByteArray& b);
-
 // The size of the BIFF5 token at pos (ptg included); -1 when damaged or unknown.
 int tokenSize(const QByteArray& rpn, int pos);
 

@@ -493,53 +493,6 @@ double roundDigits(double x, int digits, int mode)
     return out == 0 ? 0.0 : out;  // no negative zero
 }
 
-// Windows-1252 bytes 0x80-0x9F; 0 marks the five unassigned ones.
-static const char16_t kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-
-QByteArray toCp1252(const QString& s, bool* lossless)
-{
-    QByteArray out;
-    out.reserve(s.size());
-    bool ok = true;
-    for (QChar c : s) {
-        char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        int found = -1;
-        for (int i = 0; i < 32; ++i)
-            if (kCp1252High[i] == u && u != 0)
-                found = i;
-        if (found >= 0) {
-            out.append(char(0x80 + found));
-        } else {
-            out.append('?');
-            ok = false;
-        }
-    }
-    if (lossless)
-        *lossless = ok;
-    return out;
-}
-
-QString fromCp1252(const QByteArray& b)
-{
-    QString s;
-    s.reserve(b.size());
-    for (char ch : b) {
-        auto u = static_cast<unsigned char>(ch);
-        if (u >= 0x80 && u < 0xA0 && kCp1252High[u - 0x80] != 0)
-            s += QChar(kCp1252High[u - 0x80]);
-        else
-            s += QChar(u);
-    }
-    return s;
-}
-
 }  // namespace detail
 
 }  // namespace quorix::formula

@@ -1,5 +1,6 @@
 #include "formats/letter/LetterDoc.h"
 #include "formats/letter/Rtf.h"
+#include "formats/cp1252/Cp1252.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -9,34 +10,9 @@
 namespace letter {
 namespace detail {
 
-static const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QChar cp1252ToUnicode(unsigned char b) {
-  if (b >= 0x80 && b < 0xA0) return QChar(kCp1252High[b - 0x80]);
-  return QChar(char16_t(b));
-}
-
-int unicodeToCp1252(char16_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-  for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] == c) return 0x80 + i;
-  return -1;
-}
-
-QString decodeCp1252(const QByteArray &bytes) {
-  QString s;
-  s.resize(bytes.size());
-  QChar *d = s.data();
-  for (qsizetype i = 0; i < bytes.size(); ++i) d[i] = cp1252ToUnicode(uchar(bytes[i]));
-  return s;
-}
-
 QString decodeCodePage(const QByteArray &bytes, int codePage) {
   if (codePage == 1252 || codePage <= 0 || codePage == 437 || codePage == 850)
-    return decodeCp1252(bytes);
+    return quorix::cp1252::decode(bytes);
   if (codePage == 65001) return QString::fromUtf8(bytes);
   const char *name = nullptr;
   QByteArray buf;
@@ -49,7 +25,7 @@ QString decodeCodePage(const QByteArray &bytes, int codePage) {
   default: buf = "windows-" + QByteArray::number(codePage); name = buf.constData(); break;
   }
   QStringDecoder dec(name);
-  if (!dec.isValid()) return decodeCp1252(bytes);
+  if (!dec.isValid()) return quorix::cp1252::decode(bytes);
   return dec.decode(bytes);
 }
 
@@ -67,7 +43,7 @@ QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding, bool *c
   text = utf8.decode(body);
   if (utf8.hasError()) {
     enc = TextEncoding::Windows1252;
-    text = detail::decodeCp1252(bytes);
+    text = quorix::cp1252::decode(bytes);
   }
   if (crlf) *crlf = text.contains(QLatin1String("\r\n"));
   if (encoding) *encoding = enc;
@@ -104,7 +80,7 @@ QByteArray writePlainText(const LetterDoc &doc) {
     QByteArray b;
     b.reserve(text.size());
     for (QChar c : std::as_const(text)) {
-      const int v = detail::unicodeToCp1252(c.unicode());
+      const int v = quorix::cp1252::fromUnicode(c.unicode(), quorix::cp1252::Undefined::RoundTrip);
       if (v < 0) return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
       b.append(char(v));
     }

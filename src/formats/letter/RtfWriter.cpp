@@ -3,6 +3,7 @@
 
 #include "formats/letter/LetterDoc.h"
 #include "formats/letter/Rtf.h"
+#include "formats/cp1252/Cp1252.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -144,8 +145,9 @@ void Writer::writeText(const QString &s) {
     case QChar::ObjectReplacementCharacter: continue;
     default: break;
     }
-    const int b = detail::unicodeToCp1252(c);
-    if (b >= 0x80 && b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) {
+    // The undefined bytes go out as \u, which every reader takes the same way.
+    const int b = quorix::cp1252::fromUnicode(c, quorix::cp1252::Undefined::Refuse);
+    if (b >= 0x80) {
       static const char hexd[] = "0123456789abcdef";
       out_.append("\\'");
       out_.append(hexd[b >> 4]);
