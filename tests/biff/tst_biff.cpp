@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "support/Soffice.h"
 
 #include "formats/biff/Biff.h"
 #include "formats/biff/Compound.h"
@@ -140,16 +141,13 @@ bool haveXlrd()
 }
 
 // One LibreOffice run converting many files to flat ODF; file base name -> the body.
-QMap<QString, QString> libreOfficeBodies(const QStringList &files, const QString &outDir)
+QMap<QString, QString> libreOfficeBodies(const QStringList &files, const QString &outDir, soffice::Result *run)
 {
-    QTemporaryDir profile;
-    QStringList args = {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(), "--headless",
-                        "--norestore", "--convert-to", "fods", "--outdir", outDir};
-    runTool("soffice", args + files, nullptr, nullptr, 600000);
+    *run = soffice::convert(files, "fods", outDir, 600000);
     QMap<QString, QString> out;
     for (const QString &f : files) {
         const QString base = QFileInfo(f).completeBaseName();
-        QString text = QString::fromUtf8(readAll(outDir + '/' + base + ".fods"));
+        QString text = QString::fromUtf8(readAll(soffice::outputPath(f, "fods", outDir)));
         const qsizetype a = text.indexOf("<office:body>"), e = text.indexOf("</office:body>");
         out.insert(base, a >= 0 && e > a ? text.mid(a, e - a) : QString());
     }
@@ -604,10 +602,12 @@ void TestBiff::xlrdReadsOurFiles()
 
 void TestBiff::libreOfficeReadsOurFiles()
 {
-    if (!have("soffice"))
+    if (!soffice::available())
         QSKIP("LibreOffice is not installed");
     QTemporaryDir out;
-    const auto bodies = libreOfficeBodies(m_fixtureFiles, out.path());
+    soffice::Result run;
+    const auto bodies = libreOfficeBodies(m_fixtureFiles, out.path(), &run);
+    QVERIFY2(run.ok, qPrintable(run.message));
     const QString inv = bodies.value("invoice");
     QVERIFY2(!inv.isEmpty(), "LibreOffice did not convert the invoice");
     QVERIFY(inv.contains("table:name=\"Invoice\""));
@@ -748,9 +748,11 @@ void TestBiff::roundTripThroughFormtool()
             QCOMPARE(QJsonDocument(withoutFile(b)).toJson(), QJsonDocument(withoutFile(a)).toJson());
         }
     }
-    if (have("soffice")) {
+    if (soffice::available()) {
         QTemporaryDir lo;
-        const auto bodies = libreOfficeBodies(originals + converted, lo.path());
+        soffice::Result run;
+        const auto bodies = libreOfficeBodies(originals + converted, lo.path(), &run);
+        QVERIFY2(run.ok, qPrintable(run.message));
         for (const QString &f : originals) {
             const QString base = QFileInfo(f).completeBaseName();
             QVERIFY2(!bodies.value(base).isEmpty(), qPrintable(base));

@@ -2,11 +2,10 @@
 // both, on the same sheet, and the values must agree. One soffice run for the whole table.
 
 #include "TestBook.h"
+#include "support/Soffice.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -242,8 +241,7 @@ void TestFormulaPeer::valuesEqualLibreOffice()
     QCOMPARE(book.recalc(), 0);
 
     // LibreOffice's side.
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (!soffice::available())
         QSKIP("soffice is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -253,17 +251,12 @@ void TestFormulaPeer::valuesEqualLibreOffice()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(buildFods(formulas));
     }
-    QProcess lo;
-    lo.setProcessChannelMode(QProcess::MergedChannels);
-    lo.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                       QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                       QStringLiteral("--convert-to"),
-                       // UTF-8, values rather than their shown text
-                       QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false"),
-                       QStringLiteral("--outdir"), dir.path(), fods});
-    QVERIFY(lo.waitForFinished(240000));
-    QFile csvFile(dir.filePath(QStringLiteral("peer.csv")));
-    QVERIFY2(csvFile.open(QIODevice::ReadOnly), lo.readAll().constData());
+    // UTF-8, values rather than their shown text
+    const QString csv = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false");
+    const soffice::Result lo = soffice::convert({fods}, csv, dir.path());
+    QVERIFY2(lo.ok, qPrintable(lo.message));
+    QFile csvFile(soffice::outputPath(fods, csv, dir.path()));
+    QVERIFY(csvFile.open(QIODevice::ReadOnly));
     const QList<QStringList> rows = parseCsv(QString::fromUtf8(csvFile.readAll()));
 
     QStringList mismatches;

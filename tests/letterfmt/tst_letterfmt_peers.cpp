@@ -3,6 +3,7 @@
 // pdfinfo sees the page size and page count of lettertool's PDF.
 
 #include "formats/letter/LetterDoc.h"
+#include "support/Soffice.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,8 +34,10 @@ struct Run {
   int exitCode = -1;
   QByteArray out, err;
 };
-Run run(const QString &program, const QStringList &args, int timeoutMs = 120000) {
+Run run(const QString &program, const QStringList &args, int timeoutMs = 120000,
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
+  p.setProcessEnvironment(env);
   p.start(program, args);
   Run r;
   if (!p.waitForFinished(timeoutMs)) {
@@ -52,18 +55,7 @@ Run run(const QString &program, const QStringList &args, int timeoutMs = 120000)
 class TestLetterPeers : public QObject {
   Q_OBJECT
   QTemporaryDir tmp_;
-  QString soffice_;
-  // One soffice run converting several files to one format, with its own profile.
-  bool convert(const QStringList &files, const QString &to, const QString &outDir) {
-    QTemporaryDir profile;
-    QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                     QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
-                     QStringLiteral("--outdir"), outDir};
-    args += files;
-    return run(soffice_, args, 180000).exitCode == 0;
-  }
 private slots:
-  void initTestCase() { soffice_ = QStandardPaths::findExecutable(QStringLiteral("soffice")); }
   void libreOfficeRtfReadsBack();
   void ourRtfReadByLibreOffice();
   void pdfPagesAndSize();
@@ -71,10 +63,11 @@ private slots:
 };
 
 void TestLetterPeers::libreOfficeRtfReadsBack() {
-  if (soffice_.isEmpty()) QSKIP("soffice is not installed");
+  if (!soffice::available()) QSKIP("soffice is not installed");
   const QString out = tmp_.filePath(QStringLiteral("lo"));
   QDir().mkpath(out);
-  QVERIFY(convert({dataDir() + QStringLiteral("/lo-source.fodt")}, QStringLiteral("rtf"), out));
+  const soffice::Result lo = soffice::convert({dataDir() + QStringLiteral("/lo-source.fodt")}, QStringLiteral("rtf"), out);
+  QVERIFY2(lo.ok, qPrintable(lo.message));
   LetterDoc d;
   const ReadResult r = readLetterFile(out + QStringLiteral("/lo-source.rtf"), d);
   QVERIFY2(r.ok, qPrintable(r.error));
@@ -116,7 +109,7 @@ void TestLetterPeers::libreOfficeRtfReadsBack() {
 }
 
 void TestLetterPeers::ourRtfReadByLibreOffice() {
-  if (soffice_.isEmpty()) QSKIP("soffice is not installed");
+  if (!soffice::available()) QSKIP("soffice is not installed");
   LetterDoc d;
   QVERIFY(readLetterFile(dataDir() + QStringLiteral("/basic.rtf"), d).ok);
   const QString ours = tmp_.filePath(QStringLiteral("ours.rtf"));
@@ -124,23 +117,25 @@ void TestLetterPeers::ourRtfReadByLibreOffice() {
   const QString outTxt = tmp_.filePath(QStringLiteral("txt")), outHtml = tmp_.filePath(QStringLiteral("html"));
   QDir().mkpath(outTxt);
   QDir().mkpath(outHtml);
-  QVERIFY(convert({ours}, QStringLiteral("txt:Text (encoded):UTF8,LF,,,"), outTxt));
+  soffice::Result lo = soffice::convert({ours}, QStringLiteral("txt:Text (encoded):UTF8,LF,,,"), outTxt);
+  QVERIFY2(lo.ok, qPrintable(lo.message));
   // our pictures: the page-anchored one and the inline one, at their sizes (96 dpi pixels)
   LetterDoc pics;
   QVERIFY(readLetterFile(dataDir() + QStringLiteral("/pictures.rtf"), pics).ok);
   const QString oursPics = tmp_.filePath(QStringLiteral("ourpics.rtf"));
   QVERIFY(writeLetterFile(oursPics, pics).ok);
-  QVERIFY(convert({ours, oursPics}, QStringLiteral("html"), outHtml));
+  lo = soffice::convert({ours, oursPics}, QStringLiteral("html"), outHtml);
+  QVERIFY2(lo.ok, qPrintable(lo.message));
   const QString picHtml = QString::fromUtf8(readAll(outHtml + QStringLiteral("/ourpics.html")));
   QVERIFY2(picHtml.contains(QRegularExpression(QStringLiteral("<img [^>]*width=\"100\" height=\"75\""))), qPrintable(picHtml));
   QVERIFY(picHtml.contains(QRegularExpression(QStringLiteral("<img [^>]*width=\"40\" height=\"30\""))));
   QVERIFY(picHtml.contains(QRegularExpression(QStringLiteral("Logo\\s+above"))));
   // text: LibreOffice's plain text equals ours, paragraph for paragraph
-  QString lo = QString::fromUtf8(readAll(outTxt + QStringLiteral("/ours.txt")));
-  if (lo.startsWith(QChar(0xFEFF))) lo.remove(0, 1);
+  QString loText = QString::fromUtf8(readAll(outTxt + QStringLiteral("/ours.txt")));
+  if (loText.startsWith(QChar(0xFEFF))) loText.remove(0, 1);
   QString mine = d.doc->toPlainText();
   mine.replace(QChar(0x2028), QLatin1Char('\n'));
-  QCOMPARE(lo.trimmed(), mine.trimmed());
+  QCOMPARE(loText.trimmed(), mine.trimmed());
   // formats: as LibreOffice writes them in HTML
   const QString html = QString::fromUtf8(readAll(outHtml + QStringLiteral("/ours.html")));
   QVERIFY(html.contains(QStringLiteral("<b>Offer</b>")));
@@ -204,6 +199,12 @@ void TestLetterPeers::toolExitStatus() {
   QCOMPARE(bad.exitCode, 1);
   QVERIFY(bad.err.contains("Wrong file type: "));
   QCOMPARE(bad.err.trimmed().count('\n'), 0);
+  // also where Qt finds no runtime folder and says so
+  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+  bare.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  bad = run(tool(), {QStringLiteral("dump"), dataDir() + QStringLiteral("/damaged/txm-version21.txm")}, 120000, bare);
+  QCOMPARE(bad.exitCode, 1);
+  QVERIFY2(bad.err.startsWith("lettertool: Wrong file type: ") && bad.err.trimmed().count('\n') == 0, bad.err.constData());
   QVERIFY(run(tool(), {QStringLiteral("dump"), tmp_.filePath(QStringLiteral("missing.rtf"))}).exitCode != 0);
   QVERIFY(run(tool(), {QStringLiteral("frobnicate")}).exitCode != 0);
 }

@@ -2,16 +2,14 @@
 // browser, Save As read back by LibreOffice, the container's page record, damaged files.
 
 #include "LetterSupport.h"
+#include "support/Soffice.h"
 
 #include "letters/LetterLogic.h"
 #include "workspace/frmOutline.h"
 #include "workspace/modOutline.h"
 
-#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QStandardPaths>
-#include <QUrl>
 #include <QtEndian>
 #include <QtTest>
 
@@ -89,15 +87,10 @@ void TestLetterFiles::rtfSaveAsReadByLibreOffice()
     FileOpenProc(fx.user + "/Offer.rtf");
     QCOMPARE(fx.last()->TXTextControl1->Text(), expected);
 
-    const QString soffice = QStandardPaths::findExecutable("soffice");
-    if (soffice.isEmpty())
+    if (!soffice::available())
         QSKIP("LibreOffice is not installed");
-    QTemporaryDir profile;
-    QProcess p;
-    p.setWorkingDirectory(fx.user);
-    p.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(), "--headless",
-                      "--convert-to", "txt:Text (encoded):UTF8", "--outdir", fx.user + "/lo", fx.user + "/Offer.rtf"});
-    QVERIFY(p.waitForFinished(180000));
+    const soffice::Result lo = soffice::convert({fx.user + "/Offer.rtf"}, "txt:Text (encoded):UTF8", fx.user + "/lo");
+    QVERIFY2(lo.ok, qPrintable(lo.message));
     QString text = QString::fromUtf8(LettersFixture::read(fx.user + "/lo/Offer.txt"));
     text.remove(QChar(0xFEFF)).replace("\r\n", "\n");
     QStringList got = text.split('\n');

@@ -234,14 +234,23 @@ int records(const QString &path, QTextStream &out)
 int failWith(const QString &msg)
 {
     QTextStream err(stderr);
-    err << "formtool: " << msg << '\n';
+    err << "formtool: " << QString(msg).replace(u'\n', u' ') << '\n';
     return 1;
+}
+
+// Qt's own warnings never reach standard error: there a failure is the tool's one line. Only
+// a fatal one is said, on one line.
+void qtMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg)
+        failWith(message);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(qtMessage);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString usage = QStringLiteral("usage: formtool dump FILE | csv FILE | records FILE | convert IN OUT");

@@ -18,8 +18,14 @@
 namespace {
 
 int failWith(const QString &message) {
-  std::fprintf(stderr, "lettertool: %s\n", qPrintable(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+  std::fprintf(stderr, "lettertool: %s\n", qPrintable(message.trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '))));
   return 1;
+}
+
+// Qt's own warnings (a runtime folder it cannot find, fonts, platform plugins) never reach
+// standard error: there a failure is the tool's one line. Only a fatal one is said, on one line.
+void qtMessage(QtMsgType type, const QMessageLogContext &, const QString &message) {
+  if (type == QtFatalMsg) failWith(message);
 }
 
 int usage() {
@@ -71,6 +77,7 @@ int printPdf(const letter::LetterDoc &doc, const QString &out) {
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(qtMessage);
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
   if (args.isEmpty()) return usage();
