@@ -3,6 +3,7 @@
 //   formtool csv FILE         the first sheet's shown values as CSV
 //   formtool convert IN OUT   read and write back through the engine
 //   formtool records FILE     the records of the workbook stream, one per line (type, length, bytes)
+//   formtool prepare ..., formtool masters DIR: see FormCommands.cpp
 
 #include "formats/biff/Biff.h"
 #include "formats/biff/Compound.h"
@@ -248,11 +249,19 @@ void qtMessage(QtMsgType type, const QMessageLogContext &, const QString &messag
 
 } // namespace
 
+int RunFormCommand(const QStringList &args, bool *handled);
+
 int main(int argc, char **argv)
 {
     qInstallMessageHandler(qtMessage);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    {
+        bool handled = false;
+        const int rc = RunFormCommand(args, &handled);
+        if (handled)
+            return rc;
+    }
     const QString usage = QStringLiteral("usage: formtool dump FILE | csv FILE | records FILE | convert IN OUT");
     if (args.size() < 2)
         return failWith(usage);
