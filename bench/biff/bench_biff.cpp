@@ -1,13 +1,17 @@
 // Reads, recalculates and writes a workbook of 16,384 rows x 16 columns (numbers, texts and
-// formulas) and prints the times and the peak memory; with Gnumeric installed, times
-// ssconvert's conversion of the same file to CSV and prints the ratio.
+// formulas) and prints each figure with its target: the times, the peak memory of a process
+// that only reads the file, and formtool's CSV of it against ssconvert's, each as a whole
+// process, in the same run.
 //   bench_biff [--keep FILE]
+//   bench_biff --read-only FILE   (reads FILE and prints the process's peak memory in KiB)
 
 #include "formats/biff/Biff.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,11 +24,11 @@ using namespace quorix::wb;
 
 namespace {
 
-double peakMiB()
+long peakKiB()
 {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss / 1024.0;
+    return ru.ru_maxrss;
 }
 
 void build(Workbook &b)
@@ -46,14 +50,44 @@ void build(Workbook &b)
     b.setNumberFormat(0, Range::cols(12, 13), "#,##0.00");
 }
 
+// Runs a program to the end with its output thrown away; seconds, or -1 when it failed.
+double runTimed(const QString &program, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    if (!out)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    const double s = t.nsecsElapsed() / 1e9;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return s;
+}
+
+void figure(const char *what, double value, double target, const char *unit)
+{
+    std::printf("%-22s %9.3f %s (target <= %.3f %s)%s\n", what, value, unit, target, unit,
+                value <= target ? "" : "  MISSED");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == "--read-only") {
+        Workbook b;
+        if (!biff::readWorkbookFile(args[2], b).ok)
+            return 1;
+        std::printf("%ld\n", peakKiB());
+        return 0;
+    }
     QTemporaryDir dir;
     QString path = dir.filePath("bench.xls");
-    const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == "--keep")
         path = args[2];
 
@@ -80,20 +114,37 @@ int main(int argc, char **argv)
     b.recalc();
     const double recalcS = t.nsecsElapsed() / 1e9;
     std::printf("cells: %d x 16, file %.1f MiB\n", kMaxRows, QFile(path).size() / 1048576.0);
-    std::printf("read:    %.3f s (target < 0.5 s)\n", readS);
-    std::printf("recalc:  %.3f s\n", recalcS);
-    std::printf("write:   %.3f s (target < 0.5 s)\n", writeS);
-    std::printf("peak memory: %.0f MiB\n", peakMiB());
+    figure("read:", readS * 1000, 60, "ms");
+    figure("write:", writeS * 1000, 80, "ms");
+    figure("full recalculation:", recalcS * 1000, 50, "ms");
+
+    QByteArray peak;
+    if (runTimed(app.applicationFilePath(), {"--read-only", path}, &peak) < 0)
+        std::printf("peak memory of the read: the reading process failed\n");
+    else
+        figure("peak memory of read:", peak.trimmed().toLong() / 1024.0, 48, "MiB");
+
+    const QString formtool = QDir(app.applicationDirPath()).filePath("formtool");
+    const double oursS = QFileInfo::exists(formtool) ? runTimed(formtool, {"csv", path}) : -1;
+    if (oursS < 0)
+        std::printf("formtool csv: not built or failed\n");
+    else
+        std::printf("%-22s %9.3f s\n", "formtool csv:", oursS);
     const QString ss = QStandardPaths::findExecutable("ssconvert");
-    if (!ss.isEmpty()) {
-        QProcess p;
-        t.restart();
-        p.start(ss, {path, dir.filePath("bench.csv")});
-        p.waitForFinished(600000);
-        const double ssS = t.nsecsElapsed() / 1e9;
-        std::printf("ssconvert to CSV: %.3f s; ours (read) is %.1fx faster (target 5x)\n", ssS, ssS / readS);
-    } else {
+    if (ss.isEmpty()) {
         std::printf("ssconvert not installed: no comparison\n");
+        return 0;
+    }
+    const double ssS = runTimed(ss, {"-T", "Gnumeric_stf:stf_csv", path, dir.filePath("bench.csv")});
+    if (ssS < 0) {
+        std::printf("ssconvert failed: no comparison\n");
+        return 0;
+    }
+    std::printf("%-22s %9.3f s\n", "ssconvert to CSV:", ssS);
+    if (oursS > 0) {
+        const double ratio = ssS / oursS;
+        std::printf("%-22s %9.1f x (target >= 10 x)%s\n", "formtool faster by:", ratio,
+                    ratio >= 10 ? "" : "  MISSED");
     }
     return 0;
 }

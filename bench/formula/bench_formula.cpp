@@ -1,8 +1,10 @@
-// Throughput of the formula engine and the number formats: prints figures, checks nothing.
+// Throughput of the formula engine and the number formats: prints figures (with their
+// targets where there is one), checks nothing.
 
 #include "formats/formula/Formula.h"
 #include "formats/formula/Recalc.h"
 #include "formats/numfmt/NumberFormat.h"
+#include "formats/workbook/Workbook.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -23,14 +25,34 @@ public:
 };
 
 template <typename F>
-void measure(const char* what, int n, F&& f)
+double measure(const char* what, int n, F&& f, double targetUs = 0)
 {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i)
         f(i);
     const double us = t.nsecsElapsed() / 1000.0 / n;
-    std::printf("%-44s %10.2f us/op  (%d ops)\n", what, us, n);
+    std::printf("%-44s %10.2f us/op  (%d ops)", what, us, n);
+    if (targetUs > 0)
+        std::printf("  target <= %.2f us%s", targetUs, us <= targetUs ? "" : "  MISSED");
+    std::printf("\n");
+    return us;
+}
+
+// Enters n formulas one by one into an automatically recalculating workbook, each reading
+// the cell above: =A1+1 in A2, =A2+1 in A3, ...; seconds.
+double enterChain(int n)
+{
+    quorix::wb::Workbook book;
+    book.setNumber(0, 0, 0, 1);
+    QElapsedTimer t;
+    t.start();
+    for (int r = 1; r <= n; ++r)
+        book.setFormula(0, r, 0, QStringLiteral("A%1+1").arg(r));
+    const double s = t.nsecsElapsed() / 1e9;
+    if (book.value(0, n, 0).toNumber() != n + 1)
+        std::printf("chain of %d: wrong result\n", n);
+    return s;
 }
 
 }  // namespace
@@ -65,7 +87,17 @@ int main()
                                QStringLiteral("m/d/yy h:mm"), QStringLiteral("# ??/??")};
     for (const QString& f : formats) {
         const QByteArray label = ("format " + f).toUtf8();
-        measure(label.constData(), 200000, [&](int i) { quorix::numfmt::formatNumber(i * 1.37 - 5000, f); });
+        measure(label.constData(), 200000, [&](int i) { quorix::numfmt::formatNumber(i * 1.37 - 5000, f); },
+                f == QLatin1String("General") ? 0.3 : 0);
     }
+    measure("General of 17-digit numbers", 200000,
+            [&](int i) { quorix::numfmt::generalText((i - 100000) * 1234.5678901e-7 + 1.0 / (i + 1)); });
+
+    const double s1k = enterChain(1000);
+    std::printf("%-44s %10.3f s\n", "enter 1,000 chained formulas one by one", s1k);
+    const double s10k = enterChain(10000);
+    std::printf("%-44s %10.3f s  target <= 0.50 s%s (x%.1f for 10 times the cells)\n",
+                "enter 10,000 chained formulas one by one", s10k, s10k <= 0.5 ? "" : "  MISSED",
+                s1k > 0 ? s10k / s1k : 0.0);
     return 0;
 }

@@ -42,6 +42,14 @@ void TestNumberFormat::general_data()
     QTest::newRow("huge") << 1e100 << "1E+100";
     QTest::newRow("float noise") << 0.1 + 0.2 << "0.3";
     QTest::newRow("tax") << 12.870000000000001 << "12.87";
+    // Digits come from the first 15 significant digits, also when the shortest exact form
+    // needs 16 or 17.
+    QTest::newRow("seventeen digits") << 1.0000000004999998 << "1.000000001";
+    QTest::newRow("noise below") << 0.1 + 0.7 << "0.8";
+    QTest::newRow("carry to eleven") << 9999999999.5 << "10000000000";
+    QTest::newRow("carry past the point") << 99999.999999999 << "100000";
+    QTest::newRow("carry to twelve") << 99999999999.6 << "1E+11";
+    QTest::newRow("small negative") << -0.00000000123 << "-1.23E-09";
 }
 
 void TestNumberFormat::general()

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <charconv>
+#include <cstring>
 
 namespace quorix::numfmt {
 
@@ -22,6 +24,34 @@ struct Digits {
     QString fracPart;  // exactly `decimals` digits
 };
 
+// The first 15 significant digits of a > 0, correctly rounded, and the decimal exponent of
+// the first: a ~ d0.d1...d14 x 10^exp. The shortest round-trip digits are the same digits
+// whenever there are at most 15 of them, which is nearly always, and they are much cheaper.
+void sigDigits15(double a, char mant[15], int &exp)
+{
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    int n = 0;
+    const char *p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            ++n;
+    if (n > 15) {
+        res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+        p = buf;
+        while (p < res.ptr && *p != 'e')
+            ++p;
+    }
+    int k = 0;
+    for (const char *q = buf; q < p && k < 15; ++q)
+        if (*q != '.')
+            mant[k++] = *q;
+    while (k < 15)
+        mant[k++] = '0';
+    exp = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), res.ptr, exp);
+}
+
 Digits decimalDigits(double v, int decimals)
 {
     Digits d;
@@ -32,14 +62,11 @@ Digits decimalDigits(double v, int decimals)
         d.fracPart = QString(decimals, u'0');
         return d;
     }
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
+    char m15[15];
+    int exp = 0;
+    sigDigits15(v, m15, exp);
     // "d.dddddddddddddde+XX"
-    QString mant;
-    mant += QLatin1Char(buf[0]);
-    for (int i = 2; i < 16; ++i)
-        mant += QLatin1Char(buf[i]);
-    const int exp = std::atoi(buf + 17);
+    const QString mant = QString::fromLatin1(m15, 15);
     // Value = 0.mant * 10^(exp+1)
     const int intLen = exp + 1;
     const int keep = intLen + decimals;  // digits of mant kept
@@ -1044,6 +1071,95 @@ FormatResult renderSection(const Section& s, double v, bool showMinus, const For
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// |a| rounded to `decimals` places from its 15 significant digits, halves away from zero, as
+// decimalDigits does: the integer digits without leading zeros (none for zero) and exactly
+// `decimals` fraction digits. Buffers of 48 characters; decimals <= 10 and a < 1e13.
+void generalDigits(double a, int decimals, char *ip, int &il, char *fp)
+{
+    char mant[15];
+    int exp = 0;
+    sigDigits15(a, mant, exp);
+    const int keep = exp + 1 + decimals;
+    il = 0;
+    if (keep <= 0) {
+        std::memset(fp, '0', size_t(decimals));
+        if (keep == 0 && mant[0] >= '5') {
+            if (decimals > 0)
+                fp[decimals - 1] = '1';
+            else
+                ip[il++] = '1';
+        }
+        return;
+    }
+    char digits[48];
+    int n = std::max(keep, 15);
+    std::memcpy(digits, mant, 15);
+    if (n > 15)
+        std::memset(digits + 15, '0', size_t(n - 15));
+    const bool up = keep < n && digits[keep] >= '5';
+    n = keep;
+    int lead = 0; // a carry out of the first digit
+    if (up) {
+        int i = n - 1;
+        for (; i >= 0; --i) {
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+        }
+        lead = i < 0;
+    }
+    char all[49];
+    int m = 0;
+    if (lead)
+        all[m++] = '1';
+    std::memcpy(all + m, digits, size_t(n));
+    m += n;
+    const int ilen = m - decimals;
+    if (ilen > 0) {
+        int s = 0;
+        while (s < ilen && all[s] == '0')
+            ++s;
+        il = ilen - s;
+        std::memcpy(ip, all + s, size_t(il));
+        std::memcpy(fp, all + ilen, size_t(decimals));
+    } else {
+        std::memset(fp, '0', size_t(-ilen));
+        std::memcpy(fp - ilen, all, size_t(m));
+    }
+}
+
+// Scientific General: a mantissa of up to 6 significant digits, "1.23457E+11", "1E-20".
+int generalScientific(double a, char *out)
+{
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 5);
+    const char *e = buf;
+    while (e < res.ptr && *e != 'e')
+        ++e;
+    const char *mEnd = e;
+    while (mEnd > buf + 1 && mEnd[-1] == '0')
+        --mEnd;
+    if (mEnd > buf + 1 && mEnd[-1] == '.')
+        --mEnd;
+    int n = int(mEnd - buf);
+    std::memcpy(out, buf, size_t(n));
+    out[n++] = 'E';
+    out[n++] = e[1];
+    const char *ed = e + 2;
+    while (res.ptr - ed > 2 && *ed == '0')
+        ++ed;
+    while (ed < res.ptr)
+        out[n++] = *ed++;
+    return n;
+}
+
+} // namespace
+
 QString generalText(double value)
 {
     if (!std::isfinite(value))
@@ -1051,58 +1167,60 @@ QString generalText(double value)
     if (value == 0)
         return QStringLiteral("0");
     const double a = std::fabs(value);
-    const QString sign = value < 0 ? QStringLiteral("-") : QString();
+    char out[64];
+    int n = 0;
+    if (value < 0)
+        out[n++] = '-';
     auto scientific = [&]() {
-        // Mantissa of up to 6 significant digits: "1.23457E+11".
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.5E", a);
-        QString s = QString::fromLatin1(buf);
-        int e = s.indexOf(u'E');
-        QString mant = s.left(e);
-        QString ex = s.mid(e + 1);
-        while (mant.endsWith(u'0'))
-            mant.chop(1);
-        if (mant.endsWith(u'.'))
-            mant.chop(1);
-        QChar sg = ex.at(0);
-        QString ed = ex.mid(1);
-        while (ed.size() > 2 && ed.startsWith(u'0'))
-            ed.remove(0, 1);
-        return mant + u'E' + sg + ed;
+        n += generalScientific(a, out + n);
+        return QString::fromLatin1(out, n);
     };
     const int mag = int(std::floor(std::log10(a)));
     if (mag >= 11 || mag < -9)
-        return sign + scientific();
+        return scientific();
     // Decimal: at most 11 characters, the point included.
     int decimals = mag >= 0 ? std::max(0, 10 - (mag + 1)) : 9;
-    Digits d = decimalDigits(a, decimals);
-    if (d.intPart.size() > 11 - (decimals > 0 ? 1 : 0) && decimals == 0)
-        return sign + scientific();
-    if (d.intPart.size() + (decimals ? 1 + decimals : 0) > 11) {
-        decimals = std::max(0, 10 - int(d.intPart.size()));
-        d = decimalDigits(a, decimals);
+    char ip[48], fp[48];
+    int il = 0;
+    generalDigits(a, decimals, ip, il, fp);
+    if (decimals == 0 && il > 11)
+        return scientific();
+    if (il + (decimals ? 1 + decimals : 0) > 11) {
+        decimals = std::max(0, 10 - il);
+        generalDigits(a, decimals, ip, il, fp);
     }
-    QString frac = d.fracPart;
-    while (frac.endsWith(u'0'))
-        frac.chop(1);
-    QString ip = d.intPart.isEmpty() ? QStringLiteral("0") : d.intPart;
-    if (d.intPart.size() > 11)
-        return sign + scientific();
+    int fl = decimals;
+    while (fl > 0 && fp[fl - 1] == '0')
+        --fl;
+    if (il > 11)
+        return scientific();
     if (mag < 0) {
         // A small number that shows fewer significant digits than the scientific form
         // would is better shown that way.
-        QString sig = frac;
-        while (sig.startsWith(u'0'))
-            sig.remove(0, 1);
+        int z = 0;
+        while (z < fl && fp[z] == '0')
+            ++z;
+        const int sig = fl - z;
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%.5E", a);
-        QString m = QString::fromLatin1(buf).left(7).remove(u'.');
-        while (m.endsWith(u'0'))
-            m.chop(1);
-        if (sig.isEmpty() || sig.size() < m.size())
-            return sign + scientific();
+        std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 5);
+        int m = 6; // "d.ddddd": the six digits without trailing zeros
+        while (m > 1 && buf[m] == '0')
+            --m;
+        if (sig == 0 || sig < m)
+            return scientific();
     }
-    return sign + ip + (frac.isEmpty() ? QString() : u'.' + frac);
+    if (il == 0) {
+        out[n++] = '0';
+    } else {
+        std::memcpy(out + n, ip, size_t(il));
+        n += il;
+    }
+    if (fl > 0) {
+        out[n++] = '.';
+        std::memcpy(out + n, fp, size_t(fl));
+        n += fl;
+    }
+    return QString::fromLatin1(out, n);
 }
 
 FormatResult formatNumber(double value, const QString& format, const FormatOptions& opt)
