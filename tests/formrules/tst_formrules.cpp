@@ -202,7 +202,9 @@ void TestFormRules::borderPresetsKeepOtherSides()
     for (int i = 0; i < 12; ++i) {
         wb::Workbook b;
         const Range block(1, 1, 2, 2);
-        b.setBorder(0, block, wb::BorderChange{.left = 2, .right = 2, .top = 2, .bottom = 2});
+        wb::BorderChange medium;
+        medium.left = medium.right = medium.top = medium.bottom = 2;
+        b.setBorder(0, block, medium);
         QVERIFY(ApplyBorderPreset(b, 0, block, i));
         // The top-left cell: the outline presets reach its left and top sides only.
         QCOMPARE(sides(b, 1, 1), expected[i]);
@@ -223,7 +225,9 @@ void TestFormRules::borderPresetsSurviveASave()
     for (int i = 0; i < 12; ++i) {
         const Range cell(2 * i, 0, 2 * i, 0);
         b.setText(0, 2 * i, 0, QString::number(i));
-        b.setBorder(0, cell, wb::BorderChange{.outline = 2});
+        wb::BorderChange outline;
+        outline.outline = 2;
+        b.setBorder(0, cell, outline);
         QVERIFY(ApplyBorderPreset(b, 0, cell, i));
     }
     // A fill and a text colour from the palette survive the save too.

@@ -262,11 +262,19 @@ int ApplyPaletteColorToObjects(wb::Workbook &book, int sheet, const QVector<int>
     return changed;
 }
 
-std::optional<int> PaletteGridMark(const wb::Workbook &book, wb::ColorRef current)
+std::array<wb::ColorRef, 56> PaletteColors(const wb::Workbook &book)
+{
+    std::array<wb::ColorRef, 56> colors{};
+    for (int entry = 1; entry <= 56; ++entry)
+        colors[size_t(entry - 1)] = PaletteEntry(book, entry);
+    return colors;
+}
+
+std::optional<int> PaletteMark(const std::array<wb::ColorRef, 56> &palette, wb::ColorRef current)
 {
     std::optional<int> mark;
     for (int entry = 1; entry <= 56; ++entry)
-        if (PaletteEntry(book, entry) == current)
+        if (palette[size_t(entry - 1)] == current)
             mark = entry;
     return mark;
 }

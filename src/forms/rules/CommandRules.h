@@ -102,9 +102,15 @@ bool ApplyPaletteColorToCells(wb::Workbook &book, int sheet, const wb::Range &ra
 int ApplyPaletteColorToObjects(wb::Workbook &book, int sheet, const QVector<int> &objects,
                                int entry);
 
+// The 56 entries of the workbook's palette, entry 1 first.
+std::array<wb::ColorRef, 56> PaletteColors(const wb::Workbook &book);
 // The palette grid of the colour popup: the last entry (in row order) that holds the colour,
 // or nothing when none does.
-std::optional<int> PaletteGridMark(const wb::Workbook &book, wb::ColorRef current);
+std::optional<int> PaletteMark(const std::array<wb::ColorRef, 56> &palette, wb::ColorRef current);
+inline std::optional<int> PaletteGridMark(const wb::Workbook &book, wb::ColorRef current)
+{
+    return PaletteMark(PaletteColors(book), current);
+}
 
 // ---- which commands mark the document changed ------------------------------------------------
 
