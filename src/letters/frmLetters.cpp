@@ -5,6 +5,7 @@
 #include "controls/richtext/TextControl.h"
 #include "controls/spell/SpellChecker.h"
 #include "letters/modLetters.h"
+#include "letters/modTX.h"
 #include "platform/Twips.h"
 #include "startup/modGlobal.h"
 #include "workspace/modDocs.h"
@@ -22,11 +23,12 @@
 
 namespace {
 
-// Commands whose letter work is not built yet stay visible but cannot be chosen.
+// Commands whose letter work is not built yet stay visible but cannot be chosen; the menus'
+// opening refresh leaves them disabled too. Binding such a command means taking it off here.
 void notYet(std::initializer_list<QAction *> actions)
 {
     for (QAction *a : actions)
-        a->setEnabled(false);
+        MarkUnbound(a);
 }
 
 } // namespace
@@ -60,6 +62,8 @@ frmLetters::frmLetters(QWidget *parent) : QWidget(parent)
     connect(TXTextControl1, &richtext::TextControl::Click, this, [] { LtrCloseHelpOnClick(); });
     connect(TXTextControl1, &richtext::TextControl::KeyDown, this,
             [this](int &keyCode, int shift) { LtrTextKeyDown(this, keyCode, shift); });
+    connect(TXTextControl1, &richtext::TextControl::MouseDown, this,
+            [this](int button, int shift, int x, int y) { LtrTextMouseDown(this, button, shift, x, y); });
     connect(Timer1, &QTimer::timeout, this, [this] { LtrTimerTick(this); });
     Timer1->start();
 }
@@ -130,14 +134,14 @@ void frmLetters::buildMenus()
     mnuEdit_SelectAll = NewItem(mnuEdit, "mnuEdit_SelectAll", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(mnuUndo, &QAction::triggered, this, [this] { LtrUndo(this); });
     connect(mnuRedo, &QAction::triggered, this, [this] { LtrRedo(this); });
-    connect(mnuEdit_Cut, &QAction::triggered, this, [this] { TXTextControl1->Clip(1); });
-    connect(mnuEdit_Copy, &QAction::triggered, this, [this] { TXTextControl1->Clip(2); });
-    connect(mnuEdit_Paste, &QAction::triggered, this, [this] { TXTextControl1->Clip(3); });
-    connect(mnuEdit_Delete, &QAction::triggered, this, [this] { TXTextControl1->Clip(4); });
-    connect(mnuEdit_Search, &QAction::triggered, this, [this] { TXTextControl1->FindReplace(1); });
-    connect(mnuEdit_Replace, &QAction::triggered, this, [this] { TXTextControl1->FindReplace(2); });
+    connect(mnuEdit_Cut, &QAction::triggered, this, [this] { LetterCut(this); });
+    connect(mnuEdit_Copy, &QAction::triggered, this, [this] { LetterCopy(this); });
+    connect(mnuEdit_Paste, &QAction::triggered, this, [this] { LetterPaste(this); });
+    connect(mnuEdit_Delete, &QAction::triggered, this, [this] { LetterDelete(this); });
+    connect(mnuEdit_Search, &QAction::triggered, this, [this] { LetterFindReplace(this, 1); });
+    connect(mnuEdit_Replace, &QAction::triggered, this, [this] { LetterFindReplace(this, 2); });
     connect(mnuCheck, &QAction::triggered, this, [this] { LtrCloseHelpOnClick(); LtrSpellCheck(this); });
-    connect(mnuEdit_SelectAll, &QAction::triggered, this, [this] { TXTextControl1->selectAll(); });
+    connect(mnuEdit_SelectAll, &QAction::triggered, this, [this] { LetterSelectAll(this); });
 
     // View
     mnuView = NewMenu(this, "mnuView", QStringLiteral("&View"));
@@ -152,6 +156,8 @@ void frmLetters::buildMenus()
     mnuView->addSeparator();
     mnuView_Normal = NewItem(mnuView, "mnuView_Layout1", QStringLiteral("&Normal View"));
     mnuView_Page = NewItem(mnuView, "mnuView_Layout2", QStringLiteral("&Page View"));
+    mnuView_Normal->setCheckable(true);
+    mnuView_Page->setCheckable(true);
     mnuView->addSeparator();
     mnuView_ControlChars = NewItem(mnuView, "mnuView_ControlChars", QStringLiteral("&Control Characters"));
     mnuView_TableGridLines = NewItem(mnuView, "mnuView_TableGridLines", QStringLiteral("&Table Grid Lines"));
@@ -161,34 +167,26 @@ void frmLetters::buildMenus()
     QMenu *zoom = mnuView->addMenu(QStringLiteral("&Zoom"));
     zoom->setObjectName(QStringLiteral("mnuView_Zoom"));
     mnuView_ZoomItem << nullptr;
-    const int steps[] = {30, 50, 75, 100, 200};
-    for (int i = 0; i < 5; ++i) {
-        QAction *a = zoom->addAction(QStringLiteral("&%1%").arg(steps[i]));
-        a->setObjectName(QStringLiteral("mnuView_ZoomItem%1").arg(i + 1));
+    for (int i = 1; i <= 5; ++i) {
+        QAction *a = zoom->addAction(QStringLiteral("&%1%").arg(kZoomSteps[i - 1]));
+        a->setObjectName(QStringLiteral("mnuView_ZoomItem%1").arg(i));
         a->setCheckable(true);
-        a->setChecked(steps[i] == 100);
-        const int percent = steps[i];
-        connect(a, &QAction::triggered, this, [this, percent] { TXTextControl1->setZoomFactor(percent); });
+        a->setChecked(kZoomSteps[i - 1] == 100);
+        connect(a, &QAction::triggered, this, [this, i] { LtrZoomItem(this, i); });
         mnuView_ZoomItem << a;
     }
-    notYet({mnuView_Toolbar, mnuView_ParagraphBar, mnuView_StatusBar});
-    connect(mnuView_Ruler, &QAction::triggered, this, [this](bool on) {
-        TXRuler1->setVisible(on);
-        ArrangeLetterWindow(this);
-    });
-    connect(mnuView_Normal, &QAction::triggered, this, [this] { TXTextControl1->setViewMode(0); });
-    connect(mnuView_Page, &QAction::triggered, this, [this] { TXTextControl1->setViewMode(1); });
-    connect(mnuView_ControlChars, &QAction::triggered, this, [this](bool on) { TXTextControl1->setControlChars(on); });
-    connect(mnuView_TableGridLines, &QAction::triggered, this, [this](bool on) { TXTextControl1->setTableGridLines(on); });
-    connect(mnuView, &QMenu::aboutToShow, this, [this] {
-        mnuView_Ruler->setChecked(TXRuler1->isVisible());
-        mnuView_ControlChars->setChecked(TXTextControl1->ControlChars());
-        mnuView_TableGridLines->setChecked(TXTextControl1->TableGridLines());
-        const int z = TXTextControl1->ZoomFactor();
-        const int stepsNow[] = {30, 50, 75, 100, 200};
-        for (int i = 0; i < 5; ++i)
-            mnuView_ZoomItem[i + 1]->setChecked(stepsNow[i] == z);
-    });
+    // Commands run on triggered: the opening refresh's setChecked fires toggled, never these.
+    connect(mnuView_Toolbar, &QAction::triggered, this, [this] { ToggleToolbar(this); });
+    connect(mnuView_ParagraphBar, &QAction::triggered, this, [this] { ToggleParagraphBar(this); });
+    connect(mnuView_Ruler, &QAction::triggered, this, [this] { ToggleRuler(this); });
+    connect(mnuView_StatusBar, &QAction::triggered, this, [this] { ToggleStatusBar(this); });
+    connect(mnuView_Normal, &QAction::triggered, this, [this] { LtrViewLayout(this, 1); });
+    connect(mnuView_Page, &QAction::triggered, this, [this] { LtrViewLayout(this, 2); });
+    connect(mnuView_ControlChars, &QAction::triggered, this,
+            [this] { TXTextControl1->setControlChars(!TXTextControl1->ControlChars()); });
+    connect(mnuView_TableGridLines, &QAction::triggered, this,
+            [this] { TXTextControl1->setTableGridLines(!TXTextControl1->TableGridLines()); });
+    connect(mnuView, &QMenu::aboutToShow, this, [this] { LtrViewMenuOpen(this); });
 
     // Insert
     mnuInsert = NewMenu(this, "mnuInsert", QStringLiteral("&Insert"));
@@ -199,8 +197,18 @@ void frmLetters::buildMenus()
     mnuInsert_ImageAtCaretPosition = NewItem(image, "mnuInsert_ImageAtCaretPosition", QStringLiteral("&At caret position..."));
     mnuInsert_ImageAsFixedObject = NewItem(image, "mnuInsert_ImageAsFixedObject", QStringLiteral("As &fixed object..."));
     mnuInsert_Table = NewItem(mnuInsert, "mnuInsert_Table", QStringLiteral("T&able..."));
-    notYet({mnuInsert_Text, mnuInsert_ImageAtCaretPosition, mnuInsert_ImageAsFixedObject, mnuInsert_Table});
+    notYet({mnuInsert_Table});
     connect(mnuInsert_StandardHeader, &QAction::triggered, this, [this] { LtrInsertStandardHeader(this); });
+    connect(mnuInsert_Text, &QAction::triggered, this, [this] { InsertTextFile(this); });
+    connect(mnuInsert_ImageAtCaretPosition, &QAction::triggered, this, [this] {
+        if (frmMDI *ws = Workspace())
+            InsertImage(true, TXTextControl1, ws->CmDialog1, 0, 0);
+    });
+    connect(mnuInsert_ImageAsFixedObject, &QAction::triggered, this, [this] {
+        if (frmMDI *ws = Workspace())
+            InsertImage(false, TXTextControl1, ws->CmDialog1, 2000, 1000);
+    });
+    connect(mnuInsert, &QMenu::aboutToShow, this, [this] { LtrInsertMenuOpen(this); });
 
     // Format
     mnuFormat = NewMenu(this, "mnuFormat", QStringLiteral("F&ormat"));
@@ -214,11 +222,13 @@ void frmLetters::buildMenus()
     mnuFormat_Image = NewItem(mnuFormat, "mnuFormat_Image", QStringLiteral("&Image..."));
     mnuFormat->addSeparator();
     mnuFormat_Document = NewItem(mnuFormat, "mnuFormat_Document", QStringLiteral("&Document..."));
-    notYet({mnuFormat_TColor, mnuFormat_BColor, mnuFormat_Frames, mnuFormat_Image, mnuFormat_Document});
+    notYet({mnuFormat_Frames, mnuFormat_Image, mnuFormat_Document});
     connect(mnuFormat_Character, &QAction::triggered, this, [this] { TXTextControl1->FontDialog(); });
+    connect(mnuFormat_TColor, &QAction::triggered, this, [this] { ChooseLetterColor(this, 1); });
+    connect(mnuFormat_BColor, &QAction::triggered, this, [this] { ChooseLetterColor(this, 2); });
     connect(mnuFormat_Paragraph, &QAction::triggered, this, [this] { TXTextControl1->ParagraphDialog(); });
     connect(mnuFormat_Table, &QAction::triggered, this, [this] { TXTextControl1->TableAttrDialog(); });
-    connect(mnuFormat, &QMenu::aboutToShow, this, [this] { mnuFormat_Table->setEnabled(!TXTextControl1->TableCanInsert()); });
+    connect(mnuFormat, &QMenu::aboutToShow, this, [this] { LtrFormatMenuOpen(this); });
 
     // Window
     mnuWindow = NewMenu(this, "mnuWindow", QStringLiteral("&Window"));
@@ -229,11 +239,12 @@ void frmLetters::buildMenus()
         QAction *tile = NewItem(mnuWindow, "mnuWindow_TileHorizontal", QStringLiteral("Tile &Horizontal"));
         QAction *tileV = NewItem(mnuWindow, "mnuWindow_TileVertical", QStringLiteral("Tile &Vertical"));
         QAction *icons = NewItem(mnuWindow, "mnuWindow_ArrangeIcons", QStringLiteral("&Arrange Icons"));
-        notYet({tileV, icons});
         if (!ws)
             return;
-        connect(cascade, &QAction::triggered, ws, [ws] { ws->mdiArea()->cascadeSubWindows(); });
-        connect(tile, &QAction::triggered, ws, [ws] { ws->mdiArea()->tileSubWindows(); });
+        connect(cascade, &QAction::triggered, ws, [ws] { Arrange(ws, 0); });
+        connect(tile, &QAction::triggered, ws, [ws] { Arrange(ws, 1); });
+        connect(tileV, &QAction::triggered, ws, [ws] { Arrange(ws, 2); });
+        connect(icons, &QAction::triggered, ws, [ws] { Arrange(ws, 3); });
         const QList<QWidget *> docs = ws->documentWindows();
         if (!docs.isEmpty())
             mnuWindow->addSeparator();

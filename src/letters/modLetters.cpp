@@ -150,9 +150,30 @@ void LtrTextChange(frmLetters *w)
     w->UndoBlocked = w->SpellCorrecting;
 }
 
+namespace {
+int g_quietErrors = 0;
+}
+
+QuietControlErrors::QuietControlErrors()
+{
+    ++g_quietErrors;
+}
+
+QuietControlErrors::~QuietControlErrors()
+{
+    --g_quietErrors;
+}
+
+bool QuietControlErrors::active()
+{
+    return g_quietErrors > 0;
+}
+
 void LtrTextError(frmLetters *, const QString &description, bool &cancelDisplay)
 {
     cancelDisplay = true;
+    if (QuietControlErrors::active())
+        return;
     Beep();
     MsgBox(description, Mb::OKOnly);
     TextControlError = true;
@@ -174,6 +195,11 @@ void LtrTimerTick(frmLetters *)
 
 void LtrTextKeyDown(frmLetters *w, int &keyCode, int shift)
 {
+    if (keyCode == 45 && shift == 0) {
+        w->TXTextControl1->setInsertionMode(!w->TXTextControl1->InsertionMode());
+        keyCode = 0;
+        return;
+    }
     const bool ctrl = (shift & 2) && !(shift & 4);
     if (w->UndoBlocked && ctrl && (keyCode == 'Z' || keyCode == 'Y'))
         keyCode = 0;

@@ -29,7 +29,19 @@ void SetLetterToolbarState(frmLetters *w, bool lettersOpen);
 void LtrTextChange(frmLetters *w);
 void LtrTextError(frmLetters *w, const QString &description, bool &cancelDisplay);
 void LtrTimerTick(frmLetters *w);
-// Keys of the control: while Undo is blocked its own undo and redo keys (Ctrl+Z, Ctrl+Y,
+// While one lives, the letter controls' own error reports show nothing (the command that
+// caused them tells the user itself); TextControlError is not set either.
+class QuietControlErrors
+{
+public:
+    QuietControlErrors();
+    ~QuietControlErrors();
+    QuietControlErrors(const QuietControlErrors &) = delete;
+    QuietControlErrors &operator=(const QuietControlErrors &) = delete;
+    static bool active();
+};
+// Keys of the control: the Insert key without Shift, Ctrl or Alt toggles overwrite mode.
+// While Undo is blocked its own undo and redo keys (Ctrl+Z, Ctrl+Y,
 // Ctrl+Shift+Z) are taken away (keyCode := 0), as the Edit menu's Undo and Redo do nothing.
 void LtrTextKeyDown(frmLetters *w, int &keyCode, int shift);
 // Clicks on the window, its control, the workspace's letters toolbar or paragraph bar close help.

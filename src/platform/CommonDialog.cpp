@@ -154,8 +154,9 @@ bool CommonDialog::ShowColor()
 {
     if (hook())
         return hook()(*this, Kind::Color);
-    const QColor c = QColorDialog::getColor(QColor::fromRgb(FromColorRef(Color)), parent,
-                                            DialogTitle.isEmpty() ? QStringLiteral("Color") : DialogTitle);
+    // The colour dialog has its own title: DialogTitle is the file dialogs' (and may still hold
+    // the last one's, such as "Insert Text").
+    const QColor c = QColorDialog::getColor(QColor::fromRgb(FromColorRef(Color)), parent, QStringLiteral("Color"));
     if (!c.isValid())
         return false;
     Color = ToColorRef(c.rgb());

@@ -14,6 +14,7 @@
 #include "workspace/modDocs.h"
 #include "workspace/modFormsCalls.h"
 #include "workspace/modRecent.h"
+#include "workspace/LettersToolbar.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -68,7 +69,7 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
         pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
         picToolbar->setPalette(pal);
     }
-    // The letters toolbar's buttons and zoom box are added to picToolbar by the toolbar code.
+    BuildLettersToolbar(this);
 
     TXButtonBar1 = new richtext::ParagraphBar(central);
     TXButtonBar1->setObjectName(QStringLiteral("TXButtonBar1"));

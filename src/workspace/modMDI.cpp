@@ -15,6 +15,7 @@
 #include "workspace/modFormsCalls.h"
 #include "workspace/modOutline.h"
 #include "workspace/modRecent.h"
+#include "workspace/Tiling.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -288,6 +290,55 @@ void LockWorkspace(bool busy)
     SuppressChange = true;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     SuppressChange = false;
+}
+
+namespace {
+
+// Lines the minimised windows up along the bottom; returns the height their rows take.
+int ArrangeIcons(QMdiArea *area)
+{
+    QList<QMdiSubWindow *> icons;
+    QList<QSize> sizes;
+    for (QMdiSubWindow *sw : area->subWindowList(QMdiArea::CreationOrder))
+        if (sw->isVisible() && sw->isMinimized()) {
+            icons << sw;
+            sizes << sw->size();
+        }
+    const QSize room = area->viewport()->size();
+    const QList<QPoint> at = IconPositions(sizes, room);
+    int top = room.height();
+    for (int i = 0; i < icons.size(); ++i) {
+        icons[i]->move(at[i]);
+        top = std::min(top, at[i].y());
+    }
+    return room.height() - top;
+}
+
+} // namespace
+
+void Arrange(frmMDI *w, int how)
+{
+    if (!w)
+        return;
+    QMdiArea *area = w->mdiArea();
+    if (how == 0) {
+        area->cascadeSubWindows();
+        return;
+    }
+    const int iconRows = ArrangeIcons(area);
+    if (how == 3)
+        return;
+    QList<QMdiSubWindow *> tiles;
+    for (QMdiSubWindow *sw : area->subWindowList(QMdiArea::CreationOrder))
+        if (sw->isVisible() && !sw->isMinimized())
+            tiles << sw;
+    const QSize room = area->viewport()->size();
+    const QList<QRect> rects = TileRects(int(tiles.size()), QRect(0, 0, room.width(), std::max(1, room.height() - iconRows)), how == 2);
+    for (int i = 0; i < tiles.size(); ++i) {
+        if (tiles[i]->isMaximized())
+            tiles[i]->showNormal();
+        tiles[i]->setGeometry(rects[i]);
+    }
 }
 
 void HelpContents()

@@ -137,6 +137,11 @@ void UnloadWorkspace(frmMDI *w);
 // window, then lets pending events run with SuppressChange set.
 void LockWorkspace(bool busy);
 
+// The Window menu's arrangements of the child windows: 0 cascade, 1 tile horizontally, 2 tile
+// vertically, 3 line the minimised windows up along the bottom. Tiling leaves minimised
+// windows where they are (above their row the tiles end) and restores maximised ones.
+void Arrange(frmMDI *w, int how);
+
 // Help menu commands of the workspace (the letter windows' Help menus run them too).
 void HelpContents();
 void HelpIndex();

@@ -16,7 +16,8 @@ StatusBar::StatusBar(QWidget *parent) : QWidget(parent)
     lay->setContentsMargins(6, 1, 6, 1);
     auto mk = [this, lay](const QString &name, int minWidth) {
         auto *l = new QLabel(this);
-        l->setAccessibleName(name);
+        // What the label is for; its name follows the text it shows (see showText()).
+        l->setAccessibleDescription(name);
         l->setFrameShape(QFrame::StyledPanel);
         l->setFrameShadow(QFrame::Sunken);
         l->setMinimumWidth(minWidth);
@@ -55,14 +56,21 @@ void StatusBar::refresh()
 {
     if (!m_control) {
         for (QLabel *l : {m_page, m_line, m_col, m_mode, m_zoom})
-            l->clear();
+            showText(l, QString());
         return;
     }
-    m_page->setText(tr("Page %1 of %2").arg(m_control->caretPage()).arg(m_control->CurrentPages()));
-    m_line->setText(tr("Line %1").arg(m_control->caretLine()));
-    m_col->setText(tr("Col %1").arg(m_control->caretColumn()));
-    m_mode->setText(m_control->InsertionMode() ? tr("INS") : tr("OVR"));
-    m_zoom->setText(QStringLiteral("%1%").arg(m_control->ZoomFactor()));
+    showText(m_page, tr("Page %1 of %2").arg(m_control->caretPage()).arg(m_control->CurrentPages()));
+    showText(m_line, tr("Line %1").arg(m_control->caretLine()));
+    showText(m_col, tr("Col %1").arg(m_control->caretColumn()));
+    showText(m_mode, m_control->InsertionMode() ? tr("INS") : tr("OVR"));
+    showText(m_zoom, QStringLiteral("%1%").arg(m_control->ZoomFactor()));
+}
+
+void StatusBar::showText(QLabel *label, const QString &text)
+{
+    // A screen reader reads the name: it is the text shown, never a fixed word.
+    label->setText(text);
+    label->setAccessibleName(text);
 }
 
 QStringList StatusBar::texts() const

@@ -26,6 +26,7 @@ public:
     QStringList texts() const;
 
 private:
+    void showText(QLabel *label, const QString &text);
     QPointer<TextControl> m_control;
     QList<QMetaObject::Connection> m_conns;
     QLabel *m_page, *m_line, *m_col, *m_mode, *m_zoom;
