@@ -207,6 +207,7 @@ void LoadWorkspace(frmMDI *w)
         // in its no-letter state; that end state is all the workspace needs.
         Docs[1].Modified = false;
         Docs[1].Free = true;
+        SetLetterToolbarState(nullptr, false);
         w->picToolbar->setVisible(true);
         w->TXStatusBar1->setVisible(true);
         LetterCount = 0;

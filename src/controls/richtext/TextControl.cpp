@@ -2321,7 +2321,7 @@ bool TextControl::Save(const QString &file, qint64 offset, int format)
 bool TextControl::RTFImport(const QString &file)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > readOptions().maxInputBytes)
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxImportBytes)
         return false;
     const QByteArray bytes = f.readAll();
     if (startsInTable(m_cursor)) {
@@ -2343,7 +2343,7 @@ bool TextControl::RTFImport(const QString &file)
 bool TextControl::TextImport(const QString &file)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > readOptions().maxInputBytes)
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxImportBytes)
         return false;
     const QString text = letter::decodePlainText(f.readAll());
     m_cursor.beginEditBlock();

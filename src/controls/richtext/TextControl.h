@@ -295,7 +295,10 @@ public:
     // bytes of the body.
     bool loadBytes(const QByteArray &bytes, int format, const QString &pathForMessages = {});
     QByteArray saveBytes(int format, bool *ok = nullptr);
-    // Inserting a file at the caret: rich text through our reader, or plain text.
+    // Inserting a file at the caret: rich text through our reader, or plain text. A file larger
+    // than kMaxImportBytes is refused (false, nothing inserted): text run together into one
+    // paragraph of hundreds of megabytes is more than the layout can hold.
+    static constexpr qint64 kMaxImportBytes = 16LL * 1024 * 1024;
     bool RTFImport(const QString &file);
     bool TextImport(const QString &file);
     // i 0..5: page width, page height, left, top, right, bottom margin (twips, 0 or less: none).
