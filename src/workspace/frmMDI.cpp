@@ -43,7 +43,11 @@ class DocSubWindow : public QMdiSubWindow
 {
 public:
     explicit DocSubWindow(QWidget *parent) : QMdiSubWindow(parent) {}
+    // A frame going away takes its document with it: by then the frame is no sub-window any
+    // more, so the document's "close my frame" handler is cut first.
+    ~DocSubWindow() override { QObject::disconnect(docGone); }
     QPointer<QWidget> doc;
+    QMetaObject::Connection docGone;
 };
 
 } // namespace
@@ -258,7 +262,7 @@ QMdiSubWindow *frmMDI::addDocumentWindow(QWidget *w)
     m_mdi->addSubWindow(sw);
     QPointer<QMdiSubWindow> guard(sw);
     // The document going away (closed or destroyed) takes its frame with it.
-    connect(w, &QObject::destroyed, this, [this, guard] {
+    sw->docGone = connect(w, &QObject::destroyed, this, [this, guard] {
         if (guard)
             QMetaObject::invokeMethod(guard, "close", Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, [this] { refreshMenus(); }, Qt::QueuedConnection);

@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -30,6 +32,7 @@ private slots:
     void commandLineText_data();
     void commandLineText();
     void negativeFormTimerIsOff();
+    void documentAndFrameGoTogether();
 };
 
 void TestWorkspace::init()
@@ -255,6 +258,36 @@ void TestWorkspace::negativeFormTimerIsOff()
     frmMDI *w = OpenWorkspace(2);
     QVERIFY(!w->Timer1->isActive());
     QCOMPARE(w->Timer1->interval(), 0);
+}
+
+// A document and its frame go together, whichever goes first: the frame being destroyed takes
+// the document with it without being called back into as a frame, and a destroyed document
+// closes its frame. The other document stays.
+void TestWorkspace::documentAndFrameGoTogether()
+{
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    frmMDI *w = OpenWorkspace(1);
+    QPointer<QWidget> a = new QWidget, b = new QWidget, c = new QWidget;
+    QPointer<QMdiSubWindow> fa = w->addDocumentWindow(a), fb = w->addDocumentWindow(b);
+    w->addDocumentWindow(c);
+    QCOMPARE(w->documentWindows(), (QList<QWidget *>{a, b, c}));
+
+    delete fa.data();
+    QVERIFY(!a);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->documentWindows(), (QList<QWidget *>{b, c}));
+
+    fb->close();
+    QTRY_VERIFY(!fb);
+    QVERIFY(!b);
+    QCOMPARE(w->documentWindows(), (QList<QWidget *>{c}));
+
+    QMdiSubWindow *fc = w->addDocumentWindow(c);
+    QPointer<QMdiSubWindow> guard(fc);
+    delete c.data();
+    QTRY_VERIFY(!guard);
+    QVERIFY(w->documentWindows().isEmpty());
 }
 
 QTEST_MAIN(TestWorkspace)
