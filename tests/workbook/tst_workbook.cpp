@@ -17,6 +17,8 @@ private slots:
     void entriesAndShownText();
     void recalcInDependencyOrder();
     void recalcLongChain();
+    void entriesRecalculateWhatTheyReach();
+    void circularReferencesKeepTheirValues();
     void insertDeleteRowsAdjustReferences();
     void deleteBlockGivesRefError();
     void insertRefusedWhenContentFallsOff();
@@ -250,6 +252,92 @@ void TestWorkbook::recalcLongChain()
     b.setNumber(0, n - 1, 0, 0);
     b.recalc();
     QCOMPARE(b.value(0, 0, 0), Value::number(n - 1));
+}
+
+void TestWorkbook::entriesRecalculateWhatTheyReach()
+{
+    Workbook b;
+    b.setNumber(0, 0, 0, 1); // A1
+    for (int r = 1; r < 50; ++r)
+        QVERIFY(b.setFormula(0, r, 0, QString("A%1+1").arg(r)));
+    QVERIFY(b.setFormula(0, 0, 1, "SUM(A1:A50)"));   // B1, through an area
+    b.setName("Total", 0, Range(0, 1, 0, 1));
+    QVERIFY(b.setFormula(0, 1, 1, "Total*2"));       // B2, through a name
+    b.addSheet("Other");
+    QVERIFY(b.setFormula(1, 0, 0, "Sheet1!A50*10")); // another sheet
+    QCOMPARE(b.value(0, 49, 0), Value::number(50));
+    QCOMPARE(b.value(0, 0, 1), Value::number(1275));
+    QCOMPARE(b.value(0, 1, 1), Value::number(2550));
+    QCOMPARE(b.value(1, 0, 0), Value::number(500));
+
+    b.setNumber(0, 0, 0, 101); // every reader follows, through the chain, the area and the name
+    QCOMPARE(b.value(0, 49, 0), Value::number(150));
+    QCOMPARE(b.value(0, 0, 1), Value::number(6275));
+    QCOMPARE(b.value(0, 1, 1), Value::number(12550));
+    QCOMPARE(b.value(1, 0, 0), Value::number(1500));
+
+    // A formula replaced by a value no longer reads its old cells; one put back reads again.
+    b.setNumber(0, 25, 0, 0);                     // A26
+    QCOMPARE(b.value(0, 49, 0), Value::number(24));
+    b.setNumber(0, 24, 0, 1000);                  // A25: nothing reads it any more
+    QCOMPARE(b.value(0, 49, 0), Value::number(24));
+    QVERIFY(b.setFormula(0, 25, 0, "A25+1"));
+    QCOMPARE(b.value(0, 49, 0), Value::number(1025));
+    b.clear(0, Range(0, 0, 0, 0), ClearWhat::Contents);
+    QCOMPARE(b.value(0, 1, 0), Value::number(1));
+
+    // A formula put on a sheet directly (as a reader does) is found by the next entry.
+    b.sheet(0).ensureCell(5, 5).formula = std::make_shared<Formula>(Formula{quorix::formula::parseFormula("D1*3").expr});
+    b.setNumber(0, 0, 3, 7);
+    QCOMPARE(b.value(0, 5, 5), Value::number(21));
+}
+
+void TestWorkbook::circularReferencesKeepTheirValues()
+{
+    Workbook b;
+    // Closed by one entry: the cell keeps 0, its reader uses it, the entry reports once.
+    QVERIFY(b.setFormula(0, 1, 0, "A1*2+1"));
+    QVERIFY(!b.takeCircularReference());
+    QVERIFY(b.setFormula(0, 0, 0, "A1+1"));
+    const auto ref = b.takeCircularReference();
+    QVERIFY(ref);
+    QCOMPARE(Workbook::circularReferenceText(*ref), QString("Circular reference in A1."));
+    QVERIFY(!b.takeCircularReference());
+    for (int i = 0; i < 3; ++i) {
+        b.recalc();
+        b.setNumber(0, 5, 5, i); // unrelated entries neither grow it nor report
+        QVERIFY(!b.takeCircularReference());
+    }
+    QCOMPARE(b.value(0, 0, 0), Value::number(0));
+    QCOMPARE(b.value(0, 1, 0), Value::number(1));
+
+    // Two cells: the entry closing the loop names its own cell; a value the loop reads
+    // changes nothing in it.
+    QVERIFY(b.setFormula(0, 0, 2, "D1+E1"));  // C1
+    QVERIFY(b.setFormula(0, 0, 3, "C1+1"));   // D1
+    QCOMPARE(b.takeCircularReference(), (Workbook::CircularReference{0, 0, 3}));
+    b.setNumber(0, 0, 4, 50);                 // E1
+    QVERIFY(!b.takeCircularReference());
+    QCOMPARE(b.value(0, 0, 2), Value::number(0));
+    QCOMPARE(b.value(0, 0, 3), Value::number(0));
+
+    // Broken by an entry: everything computes again.
+    b.setNumber(0, 0, 0, 7);
+    QCOMPARE(b.value(0, 1, 0), Value::number(15));
+    b.setNumber(0, 0, 3, 1);
+    QCOMPARE(b.value(0, 0, 2), Value::number(51));
+
+    // A cycle read from a file keeps the file's results.
+    Workbook f;
+    f.autoRecalc = false;
+    f.setFormulaExpr(0, 0, 0, quorix::formula::parseFormula("B1+1").expr, Value::number(5));
+    f.setFormulaExpr(0, 0, 1, quorix::formula::parseFormula("A1+1").expr, Value::number(6));
+    f.setFormulaExpr(0, 0, 2, quorix::formula::parseFormula("A1*10").expr, Value::number(0));
+    f.recalc();
+    f.recalc();
+    QCOMPARE(f.value(0, 0, 0), Value::number(5));
+    QCOMPARE(f.value(0, 0, 1), Value::number(6));
+    QCOMPARE(f.value(0, 0, 2), Value::number(50));
 }
 
 void TestWorkbook::insertDeleteRowsAdjustReferences()

@@ -1,4 +1,5 @@
 #include "formats/workbook/Workbook.h"
+#include "formats/workbook/Dependencies.h"
 
 #include "formats/numfmt/NumberFormat.h"
 
@@ -23,12 +24,14 @@ const Cell *Sheet::cell(int r, int c) const
 
 Cell *Sheet::cell(int r, int c)
 {
+    ++m_generation;
     const auto it = m_cells.find(key(r, c));
     return it == m_cells.end() ? nullptr : &it->second;
 }
 
 Cell &Sheet::ensureCell(int r, int c)
 {
+    ++m_generation;
     const auto k = key(r, c);
     auto it = m_cells.lower_bound(k);
     if (it != m_cells.end() && it->first == k)
@@ -208,7 +211,7 @@ private:
 // ------------------------------------------------------------------------------------------
 // Workbook: sheets, palette, names
 
-Workbook::Workbook()
+Workbook::Workbook() : m_deps(std::make_unique<Dependencies>())
 {
     reset();
 }
@@ -226,6 +229,9 @@ void Workbook::reset()
     protectStructure = protectWindows = false;
     passwordHash = 0;
     activeSheet = 0;
+    m_graphValid = false;
+    m_deps->clear();
+    m_circular.reset();
     notify(ChangeKind::Everything, -1, Range());
 }
 
@@ -255,6 +261,7 @@ Sheet &Workbook::insertSheet(int index, const QString &name)
     }
     if (activeSheet >= index && sheetCount() > 1)
         ++activeSheet;
+    m_graphValid = false;
     notify(ChangeKind::Structure, -1, Range());
     return **it;
 }
@@ -265,6 +272,7 @@ bool Workbook::removeSheet(int index)
         return false;
     const QString gone = m_sheets[index]->name();
     m_sheets.erase(m_sheets.begin() + index);
+    m_graphValid = false;
     // Formulas on the other sheets that pointed there now give #REF!.
     for (auto &sh : m_sheets)
         for (auto &[k, cl] : sh->cells())
@@ -364,6 +372,7 @@ void Workbook::setName(const QString &name, int sheet, const Range &range)
             n.sheet = sheet;
             n.range = range;
             n.expr = Expr();
+            m_graphValid = false;
             notify(ChangeKind::Names, sheet, range);
             return;
         }
@@ -373,6 +382,7 @@ void Workbook::setName(const QString &name, int sheet, const Range &range)
     n.sheet = sheet;
     n.range = range;
     m_names.push_back(n);
+    m_graphValid = false;
     notify(ChangeKind::Names, sheet, range);
 }
 
@@ -381,6 +391,7 @@ bool Workbook::removeName(const QString &name)
     for (qsizetype i = 0; i < m_names.size(); ++i) {
         if (m_names[i].builtin < 0 && m_names[i].name.compare(name, Qt::CaseInsensitive) == 0) {
             m_names.removeAt(i);
+            m_graphValid = false;
             notify(ChangeKind::Names, -1, Range());
             return true;
         }
@@ -449,19 +460,42 @@ Value Workbook::value(int sheet, int r, int c) const
     return cl ? cl->value : Value();
 }
 
-void Workbook::afterContentChange(int sheet, const Range &range)
+void Workbook::afterContentChange(int sheet, const Range &range0, bool graphWasInSync)
 {
     if (sheet >= 0 && sheet < sheetCount())
         m_sheets[sheet]->pruneArrayFormulas();
-    if (autoRecalc)
+    const Range range = range0.normalized();
+    if (!autoRecalc) {
+        m_graphValid = false; // brought up to date by the next recalc()
+    } else if (!graphWasInSync || sheet < 0 || sheet >= sheetCount()
+               || double(range.rowCount()) * range.colCount() > 4096) {
         recalc();
-    notify(ChangeKind::Content, sheet, range);
+    } else {
+        m_circular.reset();
+        std::vector<std::uint64_t> changed;
+        std::vector<int> seeds;
+        for (int r = range.r1; r <= range.r2; ++r)
+            for (int c = range.c1; c <= range.c2; ++c) {
+                updateGraphNode(sheet, r, c);
+                const auto k = Dependencies::key(sheet, r, c);
+                changed.push_back(k);
+                if (const int n = m_deps->nodeOf(k); n >= 0)
+                    seeds.push_back(n);
+            }
+        std::optional<std::uint64_t> entered;
+        if (range.isSingleCell())
+            entered = Dependencies::key(sheet, range.r1, range.c1);
+        computeFrom(seeds, changed, entered);
+        markGraphSynced();
+    }
+    notify(ChangeKind::Content, sheet, range0);
 }
 
 void Workbook::setValue(int sheet, int r, int c, const Value &v)
 {
     if (sheet < 0 || sheet >= sheetCount() || !CellRef{r, c}.valid())
         return;
+    const bool inSync = graphInSync();
     Sheet &sh = *m_sheets[sheet];
     if (v.isEmpty()) {
         if (Cell *cl = sh.cell(r, c)) {
@@ -473,7 +507,7 @@ void Workbook::setValue(int sheet, int r, int c, const Value &v)
         cl.value = v;
         cl.formula.reset();
     }
-    afterContentChange(sheet, Range(r, c, r, c));
+    afterContentChange(sheet, Range(r, c, r, c), inSync);
 }
 
 bool Workbook::setFormula(int sheet, int r, int c, const QString &text, QString *error)
@@ -488,10 +522,11 @@ bool Workbook::setFormula(int sheet, int r, int c, const QString &text, QString 
     }
     if (sheet < 0 || sheet >= sheetCount() || !CellRef{r, c}.valid())
         return false;
+    const bool inSync = graphInSync();
     Cell &cl = m_sheets[sheet]->ensureCell(r, c);
     cl.formula = std::make_shared<Formula>(Formula{std::move(res.expr)});
     cl.value = Value::number(0);
-    afterContentChange(sheet, Range(r, c, r, c));
+    afterContentChange(sheet, Range(r, c, r, c), inSync);
     return true;
 }
 
@@ -524,6 +559,7 @@ bool Workbook::setArrayFormula(int sheet, const Range &range0, const QString &te
             cl.value = fm::canEvaluate(res.expr) ? fm::evaluate(res.expr, ctxEval) : Value::number(0);
         }
     sh.arrayFormulas.push_back({range, res.expr});
+    m_graphValid = false;
     notify(ChangeKind::Content, sheet, range);
     return true;
 }
@@ -535,6 +571,7 @@ void Workbook::setFormulaExpr(int sheet, int r, int c, Expr expr, const Value &c
     Cell &cl = m_sheets[sheet]->ensureCell(r, c);
     cl.formula = std::make_shared<Formula>(Formula{std::move(expr)});
     cl.value = cached;
+    m_graphValid = false;
     notify(ChangeKind::Content, sheet, Range(r, c, r, c));
 }
 
@@ -626,6 +663,7 @@ void Workbook::applyFormat(int sheet, const Range &range0, const std::function<v
     const Range range = range0.normalized();
     if (!range.valid())
         return;
+    const bool inSync = graphInSync();
     Sheet &sh = *m_sheets[sheet];
     QHash<int, int> memo;
     auto map = [&](int index) {
@@ -671,6 +709,8 @@ void Workbook::applyFormat(int sheet, const Range &range0, const std::function<v
                 cl.format = map(cl.format);
             }
     }
+    if (inSync)
+        markGraphSynced(); // formats leave the formulas as they were
     notify(ChangeKind::Format, sheet, range);
 }
 
@@ -799,6 +839,7 @@ void Workbook::clear(int sheet, const Range &range0, ClearWhat what)
     if (sheet < 0 || sheet >= sheetCount())
         return;
     const Range range = range0.normalized();
+    const bool inSync = graphInSync();
     Sheet &sh = *m_sheets[sheet];
     for (const auto k : keysIn(sh.cells(), range)) {
         Cell &cl = sh.cells()[k];
@@ -821,10 +862,13 @@ void Workbook::clear(int sheet, const Range &range0, ClearWhat what)
             for (int c = range.c1; c <= range.c2; ++c)
                 sh.setColFormat(c, -1);
     }
-    if (what == ClearWhat::Formats)
+    if (what == ClearWhat::Formats) {
+        if (inSync)
+            markGraphSynced();
         notify(ChangeKind::Format, sheet, range);
-    else
-        afterContentChange(sheet, range);
+    } else {
+        afterContentChange(sheet, range, inSync);
+    }
 }
 
 namespace {
@@ -1014,6 +1058,7 @@ bool Workbook::moveCells(int sheet, const Range &range0, ShiftKind kind, bool in
     for (std::optional<Range> *r : {&sh.printArea, &sh.printTitleRows, &sh.printTitleCols})
         if (*r)
             *r = moveRange(**r, ch);
+    m_graphValid = false;
     if (autoRecalc)
         recalc();
     notify(ChangeKind::Structure, sheet, range);
@@ -1073,6 +1118,7 @@ void Workbook::sort(int sheet, const Range &range0, bool byRows, int key1, int k
     const Range range = range0.normalized();
     if (!range.valid())
         return;
+    const bool inSync = graphInSync();
     Sheet &sh = *m_sheets[sheet];
     const int lines = byRows ? range.rowCount() : range.colCount();
     const int width = byRows ? range.colCount() : range.rowCount();
@@ -1133,7 +1179,7 @@ void Workbook::sort(int sheet, const Range &range0, bool byRows, int key1, int k
             sh.cells().emplace(Sheet::key(dst.row, dst.col), std::move(cl));
         }
     }
-    afterContentChange(sheet, range);
+    afterContentChange(sheet, range, inSync);
 }
 
 void Workbook::copyCell(int sheet, int fromR, int fromC, int toR, int toC)
@@ -1157,10 +1203,11 @@ void Workbook::copyRight(int sheet, const Range &range0)
     if (sheet < 0 || sheet >= sheetCount())
         return;
     const Range range = range0.normalized();
+    const bool inSync = graphInSync();
     for (int r = range.r1; r <= range.r2; ++r)
         for (int c = range.c1 + 1; c <= range.c2; ++c)
             copyCell(sheet, r, range.c1, r, c);
-    afterContentChange(sheet, range);
+    afterContentChange(sheet, range, inSync);
 }
 
 void Workbook::copyDown(int sheet, const Range &range0)
@@ -1168,10 +1215,11 @@ void Workbook::copyDown(int sheet, const Range &range0)
     if (sheet < 0 || sheet >= sheetCount())
         return;
     const Range range = range0.normalized();
+    const bool inSync = graphInSync();
     for (int r = range.r1 + 1; r <= range.r2; ++r)
         for (int c = range.c1; c <= range.c2; ++c)
             copyCell(sheet, range.r1, c, r, c);
-    afterContentChange(sheet, range);
+    afterContentChange(sheet, range, inSync);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -1191,116 +1239,241 @@ Expr nameToExpr(const Workbook &book, const DefinedName &n)
     return n.expr;
 }
 
+std::vector<fm::SheetArea> Workbook::readsOf(int sheet, const Expr &e) const
+{
+    std::vector<fm::AreaRef> refs = fm::references(e);
+    QStringList names = fm::namesUsed(e);
+    for (int depth = 0; depth < 8 && !names.isEmpty(); ++depth) {
+        QStringList more;
+        for (const QString &nm : names)
+            if (const DefinedName *d = findName(nm, sheet)) {
+                const Expr ne = nameToExpr(*this, *d);
+                for (const fm::AreaRef &a : fm::references(ne))
+                    refs.push_back(a);
+                more += fm::namesUsed(ne);
+            }
+        names = more;
+    }
+    std::vector<fm::SheetArea> out;
+    out.reserve(refs.size());
+    for (const fm::AreaRef &a : refs) {
+        const int s1 = a.sheet.isEmpty() ? sheet : sheetIndex(a.sheet);
+        const int s2 = a.lastSheet.isEmpty() ? s1 : sheetIndex(a.lastSheet);
+        if (s1 < 0 || s2 < 0)
+            continue;
+        fm::SheetArea area;
+        area.sheet1 = std::min(s1, s2);
+        area.sheet2 = std::max(s1, s2);
+        area.row1 = std::clamp(std::min(a.first.row, a.last.row), 0, kLastRow);
+        area.row2 = std::clamp(std::max(a.first.row, a.last.row), 0, kLastRow);
+        area.col1 = std::clamp(std::min(a.first.col, a.last.col), 0, kLastCol);
+        area.col2 = std::clamp(std::max(a.first.col, a.last.col), 0, kLastCol);
+        out.push_back(area);
+    }
+    return out;
+}
+
+bool Workbook::graphInSync() const
+{
+    if (!m_graphValid || m_graphGen.size() != m_sheets.size())
+        return false;
+    for (size_t i = 0; i < m_sheets.size(); ++i)
+        if (m_sheets[i]->generation() != m_graphGen[i])
+            return false;
+    return true;
+}
+
+void Workbook::markGraphSynced()
+{
+    m_graphGen.resize(m_sheets.size());
+    for (size_t i = 0; i < m_sheets.size(); ++i)
+        m_graphGen[i] = m_sheets[i]->generation();
+}
+
+void Workbook::updateGraphNode(int sheet, int r, int c)
+{
+    const Cell *cl = std::as_const(*m_sheets[sheet]).cell(r, c);
+    const auto k = Dependencies::key(sheet, r, c);
+    if (cl && cl->formula)
+        m_deps->set(k, readsOf(sheet, cl->formula->expr), fm::isVolatile(cl->formula->expr));
+    else
+        m_deps->remove(k);
+}
+
+void Workbook::rebuildGraph()
+{
+    m_deps->clear();
+    for (int s = 0; s < sheetCount(); ++s)
+        for (const auto &[k, cl] : std::as_const(*m_sheets[s]).cells())
+            if (cl.formula)
+                m_deps->set(Dependencies::key(s, Sheet::keyRow(k), Sheet::keyCol(k)),
+                            readsOf(s, cl.formula->expr), fm::isVolatile(cl.formula->expr));
+    m_graphValid = true;
+    markGraphSynced();
+}
+
+void Workbook::evaluateNode(int node)
+{
+    const auto k = m_deps->cellOf(node);
+    const int s = Dependencies::keySheet(k), r = Dependencies::keyRow(k), c = Dependencies::keyCol(k);
+    Sheet &sh = *m_sheets[s];
+    Cell *cl = sh.cell(r, c);
+    if (!cl || !cl->formula)
+        return;
+    const Expr &e = cl->formula->expr;
+    if (!fm::canEvaluate(e))
+        return; // keep the result the file gave
+    if (!sh.arrayFormulas.isEmpty() && sh.arrayAt(r, c))
+        return; // array formulas keep the results the file gave
+    BookContext ctx(*this);
+    ctx.sheet = s;
+    ctx.row = r;
+    ctx.col = c;
+    cl->value = fm::evaluate(e, ctx);
+}
+
+void Workbook::computeFrom(const std::vector<int> &seeds, const std::vector<std::uint64_t> &changed,
+                           std::optional<std::uint64_t> entered)
+{
+    // The formulas reached: the seeds, the readers of the changed cells, the volatile
+    // formulas, and everything that reads any of them, with the edges between them.
+    const size_t cap = size_t(m_deps->nodeCount());
+    if (m_stamp.size() < cap) {
+        m_stamp.resize(cap, 0);
+        m_local.resize(cap, -1);
+    }
+    if (++m_stampNow == 0) {
+        std::fill(m_stamp.begin(), m_stamp.end(), 0);
+        m_stampNow = 1;
+    }
+    std::vector<int> dirty;
+    auto visit = [&](int id) {
+        if (m_stamp[size_t(id)] != m_stampNow) {
+            m_stamp[size_t(id)] = m_stampNow;
+            m_local[size_t(id)] = int(dirty.size());
+            dirty.push_back(id);
+        }
+        return m_local[size_t(id)];
+    };
+    std::vector<int> found;
+    for (int id : seeds)
+        visit(id);
+    for (const auto k : changed) {
+        found.clear();
+        m_deps->readersOf(k, found);
+        for (int id : found)
+            visit(id);
+    }
+    for (int id : m_deps->volatileNodes())
+        visit(id);
+    std::vector<int> edges;      // readers of dirty[i]: edges[offset[i] .. offset[i + 1])
+    std::vector<size_t> offset{0};
+    for (size_t i = 0; i < dirty.size(); ++i) {
+        found.clear();
+        m_deps->readersOf(m_deps->cellOf(dirty[i]), found);
+        for (int id : found)
+            edges.push_back(visit(id));
+        offset.push_back(edges.size());
+    }
+    const int n = int(dirty.size());
+    if (n == 0)
+        return;
+
+    // Strongly connected components (Tarjan's, without recursion), which come out readers
+    // first; a component of several formulas, or one reading itself, is a circular reference.
+    std::vector<int> index(size_t(n), -1), low(size_t(n), 0), sccOf(size_t(n), -1);
+    std::vector<char> onStack(size_t(n), 0);
+    std::vector<int> stack, sccs, sccStart;
+    struct Frame {
+        int v;
+        size_t next;
+    };
+    std::vector<Frame> frames;
+    int counter = 0;
+    for (int root = 0; root < n; ++root) {
+        if (index[size_t(root)] >= 0)
+            continue;
+        frames.push_back({root, offset[size_t(root)]});
+        index[size_t(root)] = low[size_t(root)] = counter++;
+        stack.push_back(root);
+        onStack[size_t(root)] = 1;
+        while (!frames.empty()) {
+            Frame &f = frames.back();
+            const int v = f.v;
+            if (f.next < offset[size_t(v) + 1]) {
+                const int w = edges[f.next++];
+                if (index[size_t(w)] < 0) {
+                    index[size_t(w)] = low[size_t(w)] = counter++;
+                    stack.push_back(w);
+                    onStack[size_t(w)] = 1;
+                    frames.push_back({w, offset[size_t(w)]});
+                } else if (onStack[size_t(w)]) {
+                    low[size_t(v)] = std::min(low[size_t(v)], index[size_t(w)]);
+                }
+                continue;
+            }
+            frames.pop_back();
+            if (!frames.empty())
+                low[size_t(frames.back().v)] = std::min(low[size_t(frames.back().v)], low[size_t(v)]);
+            if (low[size_t(v)] == index[size_t(v)]) {
+                sccStart.push_back(int(sccs.size()));
+                const int id = int(sccStart.size()) - 1;
+                int w;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[size_t(w)] = 0;
+                    sccOf[size_t(w)] = id;
+                    sccs.push_back(w);
+                } while (w != v);
+            }
+        }
+    }
+    sccStart.push_back(int(sccs.size()));
+    for (int c = int(sccStart.size()) - 2; c >= 0; --c) {
+        const int b = sccStart[size_t(c)], e = sccStart[size_t(c) + 1];
+        bool circular = e - b > 1;
+        if (!circular) {
+            const int v = sccs[size_t(b)];
+            for (size_t j = offset[size_t(v)]; j < offset[size_t(v) + 1] && !circular; ++j)
+                circular = edges[j] == v;
+        }
+        if (!circular) {
+            evaluateNode(dirty[size_t(sccs[size_t(b)])]);
+            continue;
+        }
+        // The cells of the cycle keep their values.
+        for (int j = b; j < e; ++j) {
+            const auto k = m_deps->cellOf(dirty[size_t(sccs[size_t(j)])]);
+            if (entered && *entered == k)
+                m_circular = CircularReference{Dependencies::keySheet(k), Dependencies::keyRow(k),
+                                               Dependencies::keyCol(k)};
+        }
+    }
+}
+
 void Workbook::recalc()
 {
-    // Every formula cell is a node; an edge runs from a formula to the formulas it reads.
-    struct Node {
-        int sheet;
-        std::uint32_t key;
-    };
-    std::vector<Node> nodes;
-    QHash<quint64, int> nodeIndex;
-    std::vector<std::vector<std::uint32_t>> formulaKeys(m_sheets.size());
-    for (int s = 0; s < sheetCount(); ++s)
-        for (const auto &[k, cl] : m_sheets[s]->cells())
-            if (cl.formula) {
-                nodeIndex.insert(quint64(s) << 32 | k, int(nodes.size()));
-                nodes.push_back({s, k});
-                formulaKeys[s].push_back(k);
-            }
-    if (nodes.empty())
-        return;
-    auto depsOf = [&](int i) {
-        std::vector<int> out;
-        const Node &n = nodes[i];
-        const Expr &e = m_sheets[n.sheet]->cells().at(n.key).formula->expr;
-        std::vector<fm::AreaRef> refs = fm::references(e);
-        QStringList names = fm::namesUsed(e);
-        for (int depth = 0; depth < 8 && !names.isEmpty(); ++depth) {
-            QStringList more;
-            for (const QString &nm : names)
-                if (const DefinedName *d = findName(nm, n.sheet)) {
-                    const Expr ne = nameToExpr(*this, *d);
-                    for (const fm::AreaRef &a : fm::references(ne))
-                        refs.push_back(a);
-                    more += fm::namesUsed(ne);
-                }
-            names = more;
-        }
-        for (const fm::AreaRef &a : refs) {
-            const int s = a.sheet.isEmpty() ? n.sheet : sheetIndex(a.sheet);
-            if (s < 0)
-                continue;
-            const auto &fk = formulaKeys[s];
-            const int r1 = std::min(a.first.row, a.last.row), r2 = std::max(a.first.row, a.last.row);
-            const int c1 = std::min(a.first.col, a.last.col), c2 = std::max(a.first.col, a.last.col);
-            auto it = std::lower_bound(fk.begin(), fk.end(), Sheet::key(r1, c1));
-            while (it != fk.end()) {
-                const int r = Sheet::keyRow(*it), c = Sheet::keyCol(*it);
-                if (r > r2)
-                    break;
-                if (c < c1) {
-                    it = std::lower_bound(it, fk.end(), Sheet::key(r, c1));
-                    continue;
-                }
-                if (c > c2) {
-                    if (r >= kLastRow)
-                        break;
-                    it = std::lower_bound(it, fk.end(), Sheet::key(r + 1, c1));
-                    continue;
-                }
-                out.push_back(nodeIndex.value(quint64(s) << 32 | *it));
-                ++it;
-            }
-        }
-        return out;
-    };
-    // Depth-first, without recursion, so that long chains cannot exhaust the stack. A cycle is
-    // cut where it closes; its cells are computed once in the order met.
-    std::vector<std::uint8_t> state(nodes.size(), 0); // 0 new, 1 on the path, 2 done
-    std::vector<int> order;
-    order.reserve(nodes.size());
-    struct Frame {
-        int node;
-        std::vector<int> deps;
-        size_t next = 0;
-    };
-    for (int start = 0; start < int(nodes.size()); ++start) {
-        if (state[start])
-            continue;
-        std::vector<Frame> stack;
-        stack.push_back({start, depsOf(start)});
-        state[start] = 1;
-        while (!stack.empty()) {
-            Frame &f = stack.back();
-            if (f.next < f.deps.size()) {
-                const int d = f.deps[f.next++];
-                if (state[d] == 0) {
-                    state[d] = 1;
-                    stack.push_back({d, depsOf(d)});
-                }
-                continue;
-            }
-            state[f.node] = 2;
-            order.push_back(f.node);
-            stack.pop_back();
-        }
-    }
-    BookContext ctx(*this);
-    for (int i : order) {
-        const Node &n = nodes[i];
-        Cell &cl = m_sheets[n.sheet]->cells().at(n.key);
-        const Expr &e = cl.formula->expr;
-        if (!fm::canEvaluate(e))
-            continue; // keep the result the file gave
-        if (!m_sheets[n.sheet]->arrayFormulas.isEmpty()
-            && m_sheets[n.sheet]->arrayAt(Sheet::keyRow(n.key), Sheet::keyCol(n.key)))
-            continue; // array formulas keep the results the file gave
-        ctx.sheet = n.sheet;
-        ctx.row = Sheet::keyRow(n.key);
-        ctx.col = Sheet::keyCol(n.key);
-        cl.value = fm::evaluate(e, ctx);
-    }
+    rebuildGraph();
+    std::vector<int> all;
+    all.reserve(size_t(m_deps->nodeCount()));
+    for (int i = 0; i < m_deps->nodeCount(); ++i)
+        if (m_deps->alive(i))
+            all.push_back(i);
+    computeFrom(all, {}, std::nullopt);
+    markGraphSynced();
+}
+
+std::optional<Workbook::CircularReference> Workbook::takeCircularReference()
+{
+    std::optional<CircularReference> out;
+    out.swap(m_circular);
+    return out;
+}
+
+QString Workbook::circularReferenceText(const CircularReference &ref)
+{
+    return QStringLiteral("Circular reference in %1.").arg(cellAddress(ref.row, ref.col));
 }
 
 } // namespace quorix::wb

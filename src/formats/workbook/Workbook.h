@@ -3,6 +3,7 @@
 #include "formats/workbook/Address.h"
 #include "formats/workbook/Format.h"
 #include "formats/formula/Formula.h"
+#include "formats/formula/Recalc.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -17,6 +18,8 @@
 #include <optional>
 
 namespace quorix::wb {
+
+class Dependencies;
 
 using Value = quorix::formula::Value;
 using ErrorCode = quorix::formula::ErrorCode;
@@ -106,7 +109,7 @@ public:
     explicit Sheet(QString name = QString()) : m_name(std::move(name)) {}
 
     const QString &name() const { return m_name; }
-    void setName(const QString &n) { m_name = n; }
+    void setName(const QString &n) { ++m_generation; m_name = n; }
     bool hidden = false; // a hidden sheet tab
 
     // Cells, sparse, ordered by row then column.
@@ -115,11 +118,14 @@ public:
     static int keyRow(std::uint32_t k) { return int(k >> 8); }
     static int keyCol(std::uint32_t k) { return int(k & 0xFF); }
     const CellMap &cells() const { return m_cells; }
-    CellMap &cells() { return m_cells; }
+    CellMap &cells() { ++m_generation; return m_cells; }
     const Cell *cell(int r, int c) const;
     Cell *cell(int r, int c);
     Cell &ensureCell(int r, int c); // a new cell takes the row or column format
-    void eraseCell(int r, int c) { m_cells.erase(key(r, c)); }
+    void eraseCell(int r, int c) { ++m_generation; m_cells.erase(key(r, c)); }
+    // Counts the calls that could change cells (the non-const accessors above) and renames,
+    // so that the workbook notices edits made to a sheet directly.
+    std::uint64_t generation() const { return m_generation; }
 
     // The format index a cell shows: its own, else its row's, else its column's, else 0.
     int formatIndex(int r, int c) const;
@@ -168,6 +174,7 @@ public:
 private:
     QString m_name;
     CellMap m_cells;
+    std::uint64_t m_generation = 0;
     QMap<int, int> m_rowFormats, m_colFormats, m_colWidths, m_rowHeights;
 };
 
@@ -259,7 +266,7 @@ public:
 
     // Defined names; lookups ignore case.
     const QVector<DefinedName> &names() const { return m_names; }
-    QVector<DefinedName> &namesRef() { return m_names; }
+    QVector<DefinedName> &namesRef() { m_graphValid = false; return m_names; }
     const DefinedName *findName(const QString &name, int scopeSheet = -1) const;
     // Where a defined name, an address ("D8"), a range ("A1:H40", "C:C") or a reference with a
     // sheet ("Sheet2!B3") lies; nothing when the text is none of these or names no range.
@@ -327,9 +334,23 @@ public:
     void copyRight(int sheet, const Range &range);
     void copyDown(int sheet, const Range &range);
 
-    // Recalculation of every formula in dependency order.
+    // Recalculation. recalc() computes every formula in dependency order; with autoRecalc an
+    // entry computes only the formulas it reaches, over a kept dependency graph. Cells on a
+    // circular reference are not computed: they keep their value (the file's result, 0 when
+    // just typed) and the formulas that read them use it.
     void recalc();
     bool autoRecalc = true;
+    struct CircularReference {
+        int sheet = 0;
+        int row = 0;
+        int col = 0;
+        bool operator==(const CircularReference &) const = default;
+    };
+    // The entered cell when the last entry closed a circular reference, given once: a second
+    // call gives nothing until another entry closes one.
+    std::optional<CircularReference> takeCircularReference();
+    // "Circular reference in A1."
+    static QString circularReferenceText(const CircularReference &ref);
 
     // Change notification: one callback for every content, format and structure change.
     void setChangedCallback(ChangeCallback cb) { m_changed = std::move(cb); }
@@ -341,7 +362,19 @@ public:
 private:
     void copyCell(int sheet, int fromR, int fromC, int toR, int toC);
     bool moveCells(int sheet, const Range &range, ShiftKind kind, bool insert);
-    void afterContentChange(int sheet, const Range &range);
+    void afterContentChange(int sheet, const Range &range, bool graphWasInSync);
+    // The kept dependency graph: valid, and no sheet changed behind the workbook's back since
+    // it was brought up to date.
+    bool graphInSync() const;
+    void markGraphSynced();
+    void rebuildGraph();
+    void updateGraphNode(int sheet, int r, int c);
+    std::vector<formula::SheetArea> readsOf(int sheet, const Expr &e) const;
+    // Computes the formulas given and every formula that reads them or the changed cells,
+    // in dependency order; `entered` is the cell of an entry, for the circular warning.
+    void computeFrom(const std::vector<int> &seeds, const std::vector<std::uint64_t> &changed,
+                     std::optional<std::uint64_t> entered);
+    void evaluateNode(int node);
 
     std::vector<std::unique_ptr<Sheet>> m_sheets;
     FormatTable m_formats;
@@ -351,6 +384,13 @@ private:
     int m_updateDepth = 0;
     mutable bool m_pending = false;
     mutable ChangeKind m_pendingKind = ChangeKind::Content;
+    std::unique_ptr<Dependencies> m_deps;
+    bool m_graphValid = false;
+    std::vector<std::uint64_t> m_graphGen;
+    std::vector<std::uint32_t> m_stamp;
+    std::vector<int> m_local;
+    std::uint32_t m_stampNow = 0;
+    std::optional<CircularReference> m_circular;
 };
 
 // A name as an expression: its range as an absolute reference, else its formula.
