@@ -15,6 +15,7 @@
 #include "workspace/modFormsCalls.h"
 #include "workspace/modOutline.h"
 #include "workspace/modRecent.h"
+#include "workspace/modMDIHelp.h"
 #include "workspace/Tiling.h"
 
 #include <QAction>
@@ -79,13 +80,6 @@ void InitFormsWorkspace(frmMDI *w, const QString &commandLine)
     PainterState = 0;
     if (!commandLine.isEmpty())
         FormOpenProc(commandLine);
-}
-
-// The opening helper screen, shown modally (with the default mouse pointer) at the end of the
-// load when UseMDIHelp is set. It comes with the helper screen itself; until then the load goes
-// on without it.
-void ShowHelperScreen(frmMDI *)
-{
 }
 
 } // namespace
