@@ -4,6 +4,7 @@
 
 #include "forms/SampleMasters.h"
 #include "formats/biff/Biff.h"
+#include "support/Soffice.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -179,18 +180,15 @@ void TestMasterSamples::xlrdReadsTheMasters()
 
 void TestMasterSamples::libreOfficeReadsTheMasters()
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (!soffice::available())
         QSKIP("soffice is not installed");
     QTemporaryDir dir;
     const QStringList files = MasterFiles();
-    QStringList args = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                        QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                        QStringLiteral("fods"), QStringLiteral("--outdir"), dir.path()};
-    RunTool(soffice, args + files, 600000);
+    const soffice::Result r = soffice::convert(files, QStringLiteral("fods"), dir.path());
+    QVERIFY2(r.ok, qPrintable(r.message));
     for (const QString &f : files) {
         const QString base = QFileInfo(f).completeBaseName();
-        const QString text = QString::fromUtf8(ReadAll(dir.path() + u'/' + base + QStringLiteral(".fods")));
+        const QString text = QString::fromUtf8(ReadAll(soffice::outputPath(f, QStringLiteral("fods"), dir.path())));
         QVERIFY2(!text.isEmpty(), qPrintable(f));
         for (const char *n : {"Product", "Address1", "Address4"})
             QVERIFY2(text.contains(QStringLiteral("table:name=\"%1\"").arg(QLatin1String(n))), qPrintable(base + u' ' + QLatin1String(n)));
