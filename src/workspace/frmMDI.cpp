@@ -13,6 +13,7 @@
 #include "startup/modGlobal.h"
 #include "workspace/modDocs.h"
 #include "workspace/modFormsCalls.h"
+#include "forms/FormsBars.h"
 #include "workspace/modRecent.h"
 #include "workspace/LettersToolbar.h"
 
@@ -84,31 +85,7 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
     TXStatusBar1->setAccessibleName(QStringLiteral("Status Bar"));
 
     Picture1 = NewBar(central, "Picture1", QStringLiteral("Forms Tool Bar"));
-    auto *strip = new QHBoxLayout(Picture1);
-    strip->setContentsMargins(2, 2, 2, 2);
-    Panel3D1 = NewBar(Picture1, "Panel3D1", QStringLiteral("File Toolbar"));
-    Panel3D5 = NewBar(Picture1, "Panel3D5", QStringLiteral("Drawing Toolbar"));
-    Panel3D3 = NewBar(Picture1, "Panel3D3", QStringLiteral("Format Toolbar"));
-    auto *fmt = new QHBoxLayout(Panel3D3);
-    fmt->setContentsMargins(0, 0, 0, 0);
-    cboFont = new QComboBox(Panel3D3);
-    cboFont->setObjectName(QStringLiteral("cboFont"));
-    cboFont->setAccessibleName(QStringLiteral("Font"));
-    cboSize = new QComboBox(Panel3D3);
-    cboSize->setObjectName(QStringLiteral("cboSize"));
-    cboSize->setAccessibleName(QStringLiteral("Font Size"));
-    fmt->addWidget(cboFont);
-    fmt->addWidget(cboSize);
-    auto *file = new QHBoxLayout(Panel3D1);
-    file->setContentsMargins(0, 0, 0, 0);
-    cboZoom = new QComboBox(Panel3D1);
-    cboZoom->setObjectName(QStringLiteral("cboZoom"));
-    cboZoom->setAccessibleName(QStringLiteral("Zoom"));
-    file->addWidget(cboZoom);
-    strip->addWidget(Panel3D1);
-    strip->addWidget(Panel3D5);
-    strip->addWidget(Panel3D3);
-    strip->addStretch(1);
+    BuildFormsToolbars(this);
 
     m_mdi = new QMdiArea(central);
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
@@ -185,61 +162,14 @@ void frmMDI::buildLettersMenus()
 
 void frmMDI::buildFormsMenus()
 {
-    FileMenu = NewMenu(this, "FileMenu", QStringLiteral("&File"));
-    FileNew = NewItem(FileMenu, "FileNew", QStringLiteral("&New            "));
-    FileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    FileOpen = NewItem(FileMenu, "FileOpen", QStringLiteral("&Open..."));
-    FileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    FileClose = NewItem(FileMenu, "FileClose", QStringLiteral("&Close"));
-    FileSave = NewItem(FileMenu, "FileSave", QStringLiteral("&Save"));
-    FileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    FileSaveAs = NewItem(FileMenu, "FileSaveAs", QStringLiteral("Save &As..."));
-    FileMenu->addSeparator()->setObjectName(QStringLiteral("sep1"));
-    FilePrintArea = NewItem(FileMenu, "FilePrintArea", QStringLiteral("Print Ar&ea"));
-    FilePrintTitles = NewItem(FileMenu, "FilePrintTitles", QStringLiteral("Print &Titles"));
-    FileMenu->addSeparator()->setObjectName(QStringLiteral("sep2"));
-    FilePrintPreview = NewItem(FileMenu, "FilePrintPreview", QStringLiteral("Print Pre&view"));
-    FilePrint = NewItem(FileMenu, "FilePrint", QStringLiteral("&Print"));
-    FilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    FilePageSetup = NewItem(FileMenu, "FilePageSetup", QStringLiteral("Pa&ge Setup..."));
-    FilePrintSetup = NewItem(FileMenu, "FilePrintSetup", QStringLiteral("P&rint Setup..."));
-    mnuRecentForm[0] = FileMenu->addSeparator();
-    mnuRecentForm[0]->setObjectName(QStringLiteral("mnuRecentForm0"));
-    mnuRecentForm[0]->setVisible(false);
-    for (int i = 1; i <= 6; ++i) {
-        mnuRecentForm[i] = FileMenu->addAction(QStringLiteral("RecentForm%1").arg(i));
-        mnuRecentForm[i]->setObjectName(QStringLiteral("mnuRecentForm%1").arg(i));
-        mnuRecentForm[i]->setVisible(i == 1);
+    BuildFormsMenus(this);
+    for (int i = 1; i <= 6; ++i)
         connect(mnuRecentForm[i], &QAction::triggered, this, [i] { OpenRecentForm(i); });
-    }
-    FileMenu->addSeparator()->setObjectName(QStringLiteral("sep3"));
-    FileExit = NewItem(FileMenu, "FileExit", QStringLiteral("Main Menu"));
     connect(FileMenu, &QMenu::aboutToShow, this, [this] { EnableFormsFileMenu(this); });
     connect(FileNew, &QAction::triggered, this, [this] { frmForms_FileNew_Click(this); });
     connect(FileOpen, &QAction::triggered, this, [this] { frmForms_FileOpen_Click(this); });
     connect(FileExit, &QAction::triggered, this, [this] { close(); });
 
-    MasterFormsMenu = NewMenu(this, "MasterFormsMenu", QStringLiteral("Masters"));
-    EditMenu = NewMenu(this, "EditMenu", QStringLiteral("&Edit"));
-    FormatMenu = NewMenu(this, "FormatMenu", QStringLiteral("Forma&t"));
-    mnuObject = NewMenu(this, "mnuObject", QStringLiteral("O&bject"));
-    ViewMenu = NewMenu(this, "ViewMenu", QStringLiteral("&View "));
-    ViewFOT = NewItem(ViewMenu, "ViewFOT", QStringLiteral("File Toolbar"));
-    ViewOBT = NewItem(ViewMenu, "ViewOBT", QStringLiteral("Drawing Toolbar"));
-    ViewFMT = NewItem(ViewMenu, "ViewFMT", QStringLiteral("Format Toolbar"));
-    for (QAction *a : {ViewFOT, ViewOBT, ViewFMT}) {
-        a->setCheckable(true);
-        a->setChecked(true);
-    }
-    WindowMenu = NewMenu(this, "WindowMenu", QStringLiteral("&Window"));
-
-    FormsHelpMenu = NewMenu(this, "FormsHelpMenu", QStringLiteral("Help"));
-    FormsHelpContents = NewItem(FormsHelpMenu, "FormsHelpContents", QStringLiteral("Contents"));
-    FormsHelpIndex = NewItem(FormsHelpMenu, "FormsHelpIndex", QStringLiteral("Index"));
-    FormsHelpHelp = NewItem(FormsHelpMenu, "FormsHelpHelp", QStringLiteral("Using Help"));
-    FormsHelpMenu->addSeparator();
-    FormsHelpTech = NewItem(FormsHelpMenu, "FormsHelpTech", QStringLiteral("Technical Support..."));
-    FormsHelpAbout = NewItem(FormsHelpMenu, "FormsHelpAbout", QStringLiteral("About..."));
     connect(FormsHelpContents, &QAction::triggered, this, [] { HelpContents(); });
     connect(FormsHelpIndex, &QAction::triggered, this, [] { HelpIndex(); });
     connect(FormsHelpHelp, &QAction::triggered, this, [] { HelpUsingHelp(); });

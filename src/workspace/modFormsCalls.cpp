@@ -4,6 +4,7 @@
 
 #include "platform/MsgBox.h"
 #include "workspace/modMDI.h"
+#include "forms/FormsPoller.h"
 
 #include <QWidget>
 
@@ -31,9 +32,7 @@ void frmForms_FileOpen_Click(frmMDI *)
 
 void FormsPollerTick(frmMDI *w)
 {
-    // The poller's first run shows the forms toolbar strip.
-    if (w && w->Picture1 && !w->Picture1->isVisible() && w->isEnabled())
-        w->Picture1->setVisible(true);
+    frmForms_Timer1_Timer(w);
 }
 
 bool FormQueryUnload(QWidget *)
