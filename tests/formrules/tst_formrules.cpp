@@ -32,6 +32,9 @@ private slots:
     void paletteColoursOnWholeSheetMakeNoCells();
     void paletteColoursOnObjects();
     void paletteGridMark();
+    void sizeBox_data();
+    void sizeBox();
+    void boxTextsAndCellInfo();
     void markingTable_data();
     void markingTable();
     void wholeHundredths_data();
@@ -345,6 +348,59 @@ void TestFormRules::paletteGridMark()
     b.palette().setColor(PaletteColorIndex(40), PaletteEntry(b, 3));
     QCOMPARE(PaletteGridMark(b, PaletteEntry(b, 3)), std::optional<int>(40));
     QCOMPARE(PaletteGridMark(b, wb::colorRef(1, 2, 3)), std::nullopt);
+}
+
+// ---- toolbar boxes and the cell information box ------------------------------------------------
+
+void TestFormRules::sizeBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("points");
+    // The selection is 10 pt (200 twips).
+    QTest::newRow("empty") << "" << int(SizeEntry::Nothing) << 0.0;
+    QTest::newRow("letters") << "abc" << int(SizeEntry::Refuse) << 0.0;
+    QTest::newRow("number and letters") << "12pt" << int(SizeEntry::Refuse) << 0.0;
+    QTest::newRow("zero") << "0" << int(SizeEntry::Refuse) << 0.0;
+    QTest::newRow("negative") << "-4" << int(SizeEntry::Refuse) << 0.0;
+    QTest::newRow("huge") << "410" << int(SizeEntry::Refuse) << 0.0;
+    QTest::newRow("largest") << "409" << int(SizeEntry::Apply) << 409.0;
+    QTest::newRow("smallest") << "1" << int(SizeEntry::Apply) << 1.0;
+    QTest::newRow("same") << " 10" << int(SizeEntry::Same) << 10.0;
+    QTest::newRow("fraction") << "10.5" << int(SizeEntry::Apply) << 10.5;
+    QTest::newRow("infinity") << "inf" << int(SizeEntry::Refuse) << 0.0;
+}
+
+void TestFormRules::sizeBox()
+{
+    QFETCH(QString, text);
+    const SizeEntry e = ReadSizeEntry(text, 200);
+    QTEST(int(e.kind), "kind");
+    QTEST(e.points, "points");
+}
+
+void TestFormRules::boxTextsAndCellInfo()
+{
+    QCOMPARE(SizeBoxText(200), QString(" 10"));
+    QCOMPARE(SizeBoxText(210), QString(" 10.5"));
+    QCOMPARE(SizeBoxWholeNumber(" 10.5"), std::optional<int>(10)); // halves to even
+    QCOMPARE(SizeBoxWholeNumber("11.5"), std::optional<int>(12));
+    QCOMPARE(SizeBoxWholeNumber("x"), std::nullopt);
+    QCOMPARE(ZoomEntryPercent("140%"), 140);
+    QCOMPARE(ZoomEntryPercent("75 %"), 75);
+    QCOMPARE(ZoomEntryPercent("%"), 0);
+    QVERIFY(!FontBoxApplies("", "Arial"));
+    QVERIFY(!FontBoxApplies("Arial", "Arial"));
+    QVERIFY(FontBoxApplies("arial", "Arial"));
+    QCOMPARE(StrNumber(0), QString(" 0"));
+    QCOMPARE(StrNumber(12.5), QString(" 12.5"));
+    QCOMPARE(StrNumber(-3), QString("-3"));
+    QCOMPARE(StrNumber(1e20), QString(" 1E+20"));
+    QCOMPARE(StrNumber(1e-5), QString(" 1E-05"));
+    QCOMPARE(CellInfoText("B3", 0, "General", "", "", "", false),
+             QString("Cell: B3\nValue:  0\nFormat: General\nFormula: \nValidation Rule: \n"
+                     "Validation Msg: \nProtection: Unlocked\n"));
+    QVERIFY(CellInfoText("A1", -2, "0.00", "=A2", "", "", true).endsWith("Protection: Locked\n"));
 }
 
 // ---- marking -----------------------------------------------------------------------------------

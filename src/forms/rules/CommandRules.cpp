@@ -1,6 +1,7 @@
 #include "forms/rules/CommandRules.h"
 #include "forms/rules/FindRules.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace quorix::forms {
@@ -277,6 +278,93 @@ std::optional<int> PaletteMark(const std::array<wb::ColorRef, 56> &palette, wb::
         if (palette[size_t(entry - 1)] == current)
             mark = entry;
     return mark;
+}
+
+// ---- the Format toolbar's boxes ---------------------------------------------------------------
+
+namespace {
+
+// The whole text as a number, C locale, blanks around it allowed.
+std::optional<double> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+SizeEntry ReadSizeEntry(const QString &text, int currentTwips)
+{
+    SizeEntry e;
+    if (text.isEmpty())
+        return e;
+    const auto v = wholeNumber(text);
+    if (!v || *v < 1.0 || *v > 409.0) {
+        e.kind = SizeEntry::Refuse;
+        return e;
+    }
+    e.points = *v;
+    e.kind = *v == currentTwips / 20.0 ? SizeEntry::Same : SizeEntry::Apply;
+    return e;
+}
+
+QString SizeBoxText(int twips)
+{
+    const float points = float(twips) / 20.0f;
+    const QString n = QString::number(double(points), 'g', 7);
+    return points < 0 ? n : u' ' + n;
+}
+
+std::optional<int> SizeBoxWholeNumber(const QString &text)
+{
+    const auto v = wholeNumber(text);
+    if (!v || std::fabs(*v) > 32767.0)
+        return std::nullopt;
+    return int(std::nearbyint(*v));
+}
+
+int ZoomEntryPercent(const QString &entry)
+{
+    int i = 0;
+    const QString t = entry.trimmed();
+    while (i < t.size() && t.at(i).isDigit())
+        ++i;
+    return i == 0 ? 0 : t.left(std::min(i, 6)).toInt();
+}
+
+QString StrNumber(double value)
+{
+    QString s = QString::number(value, 'g', 15).toUpper();
+    // the runtime writes at least two exponent digits: 1E+20, 1E-05
+    const int e = int(s.indexOf(u'E'));
+    if (e >= 0) {
+        QString mantissa = s.left(e), exp = s.mid(e + 1);
+        const QChar sign = exp.startsWith(u'-') ? u'-' : u'+';
+        if (exp.startsWith(u'-') || exp.startsWith(u'+'))
+            exp.remove(0, 1);
+        while (exp.size() < 2)
+            exp.prepend(u'0');
+        s = mantissa + u'E' + sign + exp;
+    }
+    return value < 0 ? s : u' ' + s;
+}
+
+QString CellInfoText(const QString &selection, double number, const QString &format,
+                     const QString &formula, const QString &validationRule,
+                     const QString &validationMessage, bool locked)
+{
+    QString t;
+    t += QStringLiteral("Cell: ") + selection + u'\n';
+    t += QStringLiteral("Value: ") + StrNumber(number) + u'\n';
+    t += QStringLiteral("Format: ") + format + u'\n';
+    t += QStringLiteral("Formula: ") + formula + u'\n';
+    t += QStringLiteral("Validation Rule: ") + validationRule + u'\n';
+    t += QStringLiteral("Validation Msg: ") + validationMessage + u'\n';
+    t += QStringLiteral("Protection: ") + (locked ? QStringLiteral("Locked") : QStringLiteral("Unlocked")) + u'\n';
+    return t;
 }
 
 // ---- marking ---------------------------------------------------------------------------------

@@ -112,6 +112,39 @@ inline std::optional<int> PaletteGridMark(const wb::Workbook &book, wb::ColorRef
     return PaletteMark(PaletteColors(book), current);
 }
 
+// ---- the Format toolbar's boxes and the cell information box --------------------------------
+
+// What a typed size does (Enter, a pick from the list or leaving the box).
+struct SizeEntry {
+    enum Kind { Nothing, Refuse, Same, Apply } kind = Nothing;
+    double points = 0; // Apply: the new size
+};
+// `text` is the box's text, `currentTwips` the selection's size. An empty box applies nothing;
+// a text that is not a number, or a size outside 1 to 409 points, is refused (beep, and the
+// box gets back the text it had when it got the focus); the selection's size applies nothing.
+SizeEntry ReadSizeEntry(const QString &text, int currentTwips);
+// The size box's text for a size in twips: a blank in the sign's place, " 10", " 10.5".
+QString SizeBoxText(int twips);
+// The whole number the size box holds when it gets the focus (halves to even); nothing when it
+// holds no number.
+std::optional<int> SizeBoxWholeNumber(const QString &text);
+// The zoom box's entry as a percentage: its leading number ("140%" gives 140), 0 without one.
+int ZoomEntryPercent(const QString &entry);
+// The font box applies its face only when it is not empty and differs from the selection's,
+// compared exactly.
+inline bool FontBoxApplies(const QString &boxText, const QString &face)
+{
+    return !boxText.isEmpty() && boxText != face;
+}
+
+// A number as the runtime's Str writes it: a blank before a number that is not negative,
+// up to 15 significant digits, "1E+20".
+QString StrNumber(double value);
+// The seven lines of the cell information box, each ending in a line feed.
+QString CellInfoText(const QString &selection, double number, const QString &format,
+                     const QString &formula, const QString &validationRule,
+                     const QString &validationMessage, bool locked);
+
 // ---- which commands mark the document changed ------------------------------------------------
 
 enum class FormCommand {
