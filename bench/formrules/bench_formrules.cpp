@@ -57,10 +57,10 @@ int main()
     for (const auto &[name, range] : {std::pair{"Select All", all}, std::pair{"columns A:Z", az}}) {
         std::printf("-- %s\n", name);
         ok &= report("fill colour", [&](wb::Workbook &b) {
-            ApplyPaletteColorToCells(b, 0, range, ColorTarget::Fill, 15);
+            ApplyPaletteColorToCells(b, 0, range, PaletteTarget::Fill, 15);
         });
         ok &= report("text colour", [&](wb::Workbook &b) {
-            ApplyPaletteColorToCells(b, 0, range, ColorTarget::Text, 3);
+            ApplyPaletteColorToCells(b, 0, range, PaletteTarget::Text, 3);
         });
         ok &= report("border preset 9 (all sides)", [&](wb::Workbook &b) {
             ApplyBorderPreset(b, 0, range, 9);

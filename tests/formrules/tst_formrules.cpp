@@ -235,8 +235,8 @@ void TestFormRules::borderPresetsSurviveASave()
     }
     // A fill and a text colour from the palette survive the save too.
     b.setText(0, 30, 0, "colours");
-    QVERIFY(ApplyPaletteColorToCells(b, 0, Range(30, 0, 30, 0), ColorTarget::Fill, 15));
-    QVERIFY(ApplyPaletteColorToCells(b, 0, Range(30, 0, 30, 0), ColorTarget::Text, 3));
+    QVERIFY(ApplyPaletteColorToCells(b, 0, Range(30, 0, 30, 0), PaletteTarget::Fill, 15));
+    QVERIFY(ApplyPaletteColorToCells(b, 0, Range(30, 0, 30, 0), PaletteTarget::Text, 3));
     QTemporaryDir dir;
     const QString path = dir.filePath("presets.xls");
     QVERIFY(biff::writeWorkbookFile(b, path).ok);
@@ -275,8 +275,8 @@ void TestFormRules::paletteColoursKeepEachCellsFormat()
     b.setFont(0, Range(0, 1, 0, 1), {.name = "Times New Roman", .italic = true});
     b.setPattern(0, Range(0, 1, 0, 1), 5, wb::ColorIndex(10), wb::ColorIndex(12));
     const Range both(0, 0, 0, 1);
-    QVERIFY(ApplyPaletteColorToCells(b, 0, both, ColorTarget::Text, 5));
-    QVERIFY(ApplyPaletteColorToCells(b, 0, both, ColorTarget::Fill, 6));
+    QVERIFY(ApplyPaletteColorToCells(b, 0, both, PaletteTarget::Text, 5));
+    QVERIFY(ApplyPaletteColorToCells(b, 0, both, PaletteTarget::Fill, 6));
     const auto &a = b.format(0, 0, 0), &c = b.format(0, 0, 1);
     QCOMPARE(a.font.name, QString("Courier New"));
     QCOMPARE(a.font.heightTwips, 240);
@@ -291,8 +291,8 @@ void TestFormRules::paletteColoursKeepEachCellsFormat()
     QCOMPARE(c.pattern.pattern, 5);
     QCOMPARE(c.pattern.fg, PaletteColorIndex(6));
     QCOMPARE(c.pattern.bg, wb::ColorIndex(12));
-    QVERIFY(!ApplyPaletteColorToCells(b, 0, both, ColorTarget::Fill, 0));
-    QVERIFY(!ApplyPaletteColorToCells(b, 0, both, ColorTarget::Fill, 57));
+    QVERIFY(!ApplyPaletteColorToCells(b, 0, both, PaletteTarget::Fill, 0));
+    QVERIFY(!ApplyPaletteColorToCells(b, 0, both, PaletteTarget::Fill, 57));
 }
 
 void TestFormRules::paletteColoursOnWholeSheetMakeNoCells()
@@ -301,8 +301,8 @@ void TestFormRules::paletteColoursOnWholeSheetMakeNoCells()
     for (int r = 0; r < 50; ++r)
         b.setNumber(0, r * 7, r % 20, r);
     const size_t before = b.sheet(0).cells().size();
-    QVERIFY(ApplyPaletteColorToCells(b, 0, Range::wholeSheet(), ColorTarget::Fill, 15));
-    QVERIFY(ApplyPaletteColorToCells(b, 0, Range::cols(0, 25), ColorTarget::Text, 3));
+    QVERIFY(ApplyPaletteColorToCells(b, 0, Range::wholeSheet(), PaletteTarget::Fill, 15));
+    QVERIFY(ApplyPaletteColorToCells(b, 0, Range::cols(0, 25), PaletteTarget::Text, 3));
     QVERIFY(ApplyBorderPreset(b, 0, Range::wholeSheet(), 9));
     QCOMPARE(b.sheet(0).cells().size(), before);
     // An empty cell anywhere shows the colours through its column format.

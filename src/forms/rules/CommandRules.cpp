@@ -215,12 +215,12 @@ wb::ColorRef PaletteEntry(const wb::Workbook &book, int entry)
 }
 
 bool ApplyPaletteColorToCells(wb::Workbook &book, int sheet, const wb::Range &range,
-                              ColorTarget target, int entry)
+                              PaletteTarget target, int entry)
 {
     if (!ValidPaletteEntry(entry))
         return false;
     const wb::ColorIndex index = PaletteColorIndex(entry);
-    if (target == ColorTarget::Text) {
+    if (target == PaletteTarget::Text) {
         wb::FontChange change;
         change.colorIndex = index;
         book.setFont(sheet, range, change);

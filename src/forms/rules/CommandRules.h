@@ -83,7 +83,7 @@ bool ApplyBorderPreset(wb::Workbook &book, int sheet, const wb::Range &range, in
 
 // ---- palette colours -------------------------------------------------------------------------
 
-enum class ColorTarget { Fill = 0, Text = 1 };
+enum class PaletteTarget { Fill = 0, Text = 1 };
 
 // Palette entries are numbered 1..56 at the control's surface: entry i is the file's colour
 // index i + 7.
@@ -95,7 +95,7 @@ wb::ColorRef PaletteEntry(const wb::Workbook &book, int entry);
 // each cell's font colour; a fill makes an unpatterned cell solid and changes only the pattern
 // colour of the others. False for an entry outside 1..56.
 bool ApplyPaletteColorToCells(wb::Workbook &book, int sheet, const wb::Range &range,
-                              ColorTarget target, int entry);
+                              PaletteTarget target, int entry);
 // The colour on drawing objects, by their index in the sheet's objects: a line takes it as its
 // line colour, the closed shapes as their fill's pattern colour, other kinds are left alone.
 // Returns how many objects changed.
