@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QAbstractTextDocumentLayout>
@@ -43,6 +44,16 @@ LetterDoc rtf(const QByteArray &bytes) {
 QString text(const LetterDoc &d) {
   return d.doc->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
+// Paragraphs and runs of the dump in one line, without the font names: "p left | "a" size=12 b".
+QString runsOf(const LetterDoc &d) {
+  QStringList out;
+  static const QRegularExpression font(QStringLiteral(" font=\"[^\"]*\""));
+  for (QString line : dumpLetter(d).split(QLatin1Char('\n'))) {
+    line = line.trimmed().remove(font);
+    if (line.startsWith(QLatin1Char('"')) || line.startsWith(QLatin1String("p "))) out << line;
+  }
+  return out.join(QLatin1String(" | "));
+}
 QTextCharFormat formatAt(const LetterDoc &d, const QString &word) {
   const int i = int(d.doc->toPlainText().indexOf(word));
   QTextCursor c(d.doc.get());
@@ -70,6 +81,8 @@ private slots:
   void rtfRoundTrip();
   void rtfCharactersAndCodePages();
   void rtfFormatsAndTables();
+  void rtfInlineFormatSwitches_data();
+  void rtfInlineFormatSwitches();
   void rtfPictures();
   void rtfTabStopsFromTextEdge_data();
   void rtfTabStopsFromTextEdge();
@@ -329,6 +342,59 @@ void TestLetterFormats::rtfFormatsAndTables() {
   // after the table, and the page break
   QVERIFY(text(d).endsWith(QStringLiteral("Afterlink table\u2028next\nSecond page")));
   QVERIFY(d.doc->lastBlock().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+}
+
+// Character formatting switched by control words inside a paragraph, as most word processors
+// write it, takes effect at its place; a paragraph takes the paragraph properties in force at
+// its \par.
+void TestLetterFormats::rtfInlineFormatSwitches_data() {
+  QTest::addColumn<QByteArray>("body");
+  QTest::addColumn<QString>("runs");
+  QTest::newRow("bold on and off") << QByteArray("Plain \\b bold2\\b0  after")
+      << "p left | \"Plain \" size=12 | \"bold2\" size=12 b | \" after\" size=12";
+  QTest::newRow("italic, strike, caps off by 0")
+      << QByteArray("a\\i  it\\i0  b\\strike  s\\strike0  c\\caps  k\\caps0  d")
+      << "p left | \"a\" size=12 | \" it\" size=12 i | \" b\" size=12 | \" s\" size=12 s | \" c\" size=12"
+         " | \" k\" size=12 caps | \" d\" size=12";
+  QTest::newRow("underline off by ul0 and ulnone")
+      << QByteArray("a \\ul u\\ul0  b \\uldb w\\ulnone  c")
+      << "p left | \"a \" size=12 | \"u\" size=12 u=single | \" b \" size=12 | \"w\" size=12 u=double"
+         " | \" c\" size=12";
+  QTest::newRow("size and colours") << QByteArray("\\fs36 Big\\fs20  small \\cf1 red\\cf0  \\cb2 on\\cb0  \\highlight2 hi\\highlight0 .")
+      << "p left | \"Big\" size=18 | \" small \" size=10 | \"red\" size=10 color=#ff0000 | \" \" size=10"
+         " | \"on\" size=10 bg=#0000ff | \" \" size=10 | \"hi\" size=10 bg=#0000ff | \".\" size=10";
+  QTest::newRow("super and sub") << QByteArray("x\\super 2\\nosupersub  H\\sub 2\\sub0 O")
+      << "p left | \"x\" size=12 | \"2\" size=12 super | \" H\" size=12 | \"2\" size=12 sub | \"O\" size=12";
+  QTest::newRow("plain resets") << QByteArray("\\b\\i\\ul\\fs36\\cf1 All\\plain  none")
+      << "p left | \"All\" size=18 b i u=single color=#ff0000 | \" none\" size=12";
+  QTest::newRow("change just before par") << QByteArray("\\f1\\fs36\\b Mills\\b0\\fs18\\par next")
+      << "p left | \"Mills\" size=18 b | p left | \"next\" size=9";
+  QTest::newRow("between hex bytes") << QByteArray("\\'e4\\b\\'f6\\b0\\'fc")
+      << "p left | \"ä\" size=12 | \"ö\" size=12 b | \"ü\" size=12";
+  QTest::newRow("between unicode characters") << QByteArray("\\u8364?\\i\\u8211?\\i0\\'80")
+      << "p left | \"€\" size=12 | \"–\" size=12 i | \"€\" size=12";
+  QTest::newRow("after special characters") << QByteArray("a\\tab\\b b\\emdash\\b0 c")
+      << "p left | \"a\\t\" size=12 | \"b\u2014\" size=12 b | \"c\" size=12";
+  QTest::newRow("inside a table cell")
+      << QByteArray("\\trowd\\cellx2000\\cellx4000\\pard\\intbl A \\b B\\b0\\cell \\i C\\i0 D\\cell\\row\\pard after")
+      << "p left | p left | \"A \" size=12 | \"B\" size=12 b | p left | \"C\" size=12 i | \"D\" size=12 | p left"
+         " | \"after\" size=12";
+  QTest::newRow("paragraph takes the properties at par")
+      << QByteArray("\\qc centred \\b b\\ql\\qr\\par \\pard\\qc next\\par \\qj\\b0 last")
+      << "p right | \"centred \" size=12 | \"b\" size=12 b | p center | \"next\" size=12 b"
+         " | p justify | \"last\" size=12";
+}
+
+void TestLetterFormats::rtfInlineFormatSwitches() {
+  QFETCH(QByteArray, body);
+  QFETCH(QString, runs);
+  const QByteArray file = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}"
+                          "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\n\\pard " +
+                          body + "}";
+  const LetterDoc d = rtf(file);
+  QCOMPARE(runsOf(d), runs);
+  // Our writer keeps its own form, and reading that back gives the same runs.
+  QCOMPARE(runsOf(rtf(writeRtf(d))), runs);
 }
 
 // Where the text after each tab lands, in twips from the text's left edge: in a file that

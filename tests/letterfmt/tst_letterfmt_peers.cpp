@@ -1,5 +1,6 @@
 // The letter formats checked against outside peers: LibreOffice reads our RTF with the same
 // text and formats and writes RTF that we read with the same text, formats, tables and page;
+// LibreOffice and we agree run by run on a letter that switches formats inside paragraphs;
 // pdfinfo sees the page size and page count of lettertool's PDF.
 
 #include "formats/letter/LetterDoc.h"
@@ -13,7 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextTable>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace letter;
@@ -29,6 +32,123 @@ QTextCharFormat formatAt(const LetterDoc &d, const QString &word) {
   QTextCursor c(d.doc.get());
   c.setPosition(int(d.doc->toPlainText().indexOf(word)) + 1);
   return c.charFormat();
+}
+// Runs of a paragraph as "text{attributes}" with bold, italic, underline, size and colour;
+// adjacent characters of equal attributes form one run, empty paragraphs are left out.
+using Styled = QList<std::pair<QChar, QString>>;
+QStringList joinRuns(const QList<Styled> &paras) {
+  QStringList out;
+  for (const Styled &p : paras) {
+    QString line, run, attrs;
+    for (const auto &[c, a] : p) {
+      if (!run.isEmpty() && a != attrs) {
+        line += run + QLatin1Char('{') + attrs + QStringLiteral("} ");
+        run.clear();
+      }
+      run += c;
+      attrs = a;
+    }
+    if (!run.isEmpty()) out << line + run + QLatin1Char('{') + attrs + QLatin1Char('}');
+  }
+  return out;
+}
+QString attributes(bool b, bool i, bool u, double size, const QString &color) {
+  QStringList a;
+  if (b) a << QStringLiteral("b");
+  if (i) a << QStringLiteral("i");
+  if (u) a << QStringLiteral("u");
+  a << QStringLiteral("size=%1").arg(size);
+  if (!color.isEmpty() && color != QLatin1String("#000000")) a << QStringLiteral("color=") + color;
+  return a.join(QLatin1Char(' '));
+}
+QStringList ourRuns(const LetterDoc &d) {
+  QList<Styled> paras;
+  for (QTextBlock b = d.doc->begin(); b.isValid(); b = b.next()) {
+    Styled p;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat f = it.fragment().charFormat();
+      const QString a = attributes(f.fontWeight() >= QFont::DemiBold, f.fontItalic(),
+                                   f.underlineStyle() != QTextCharFormat::NoUnderline,
+                                   f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize()
+                                                                             : d.doc->defaultFont().pointSizeF(),
+                                   f.foreground().style() == Qt::NoBrush ? QString() : f.foreground().color().name());
+      for (QChar c : it.fragment().text()) p.append({c, a});
+    }
+    paras.append(p);
+  }
+  return joinRuns(paras);
+}
+// The same from a flat OpenDocument text: paragraph and span styles with their parents over
+// the default paragraph style.
+QStringList openDocumentRuns(const QByteArray &xml) {
+  struct Style { QString parent; QHash<QString, QString> props; };
+  QHash<QString, Style> styles; // "family/name"
+  QHash<QString, QString> defaults;
+  QList<Styled> paras;
+  QList<QHash<QString, QString>> spans; // effective properties of the open paragraph and spans
+  Style *current = nullptr;
+  QString family;
+  auto resolve = [&](const QString &fam, const QString &name, QHash<QString, QString> base) {
+    QStringList chain;
+    for (QString n = name; !n.isEmpty() && chain.size() < 16; n = styles.value(fam + QLatin1Char('/') + n).parent)
+      chain.prepend(n);
+    for (const QString &n : chain)
+      for (auto [k, v] : styles.value(fam + QLatin1Char('/') + n).props.asKeyValueRange()) base[k] = v;
+    return base;
+  };
+  auto add = [&](const QString &text) {
+    if (spans.isEmpty() || paras.isEmpty()) return;
+    const QHash<QString, QString> &p = spans.last();
+    const QString w = p.value(QStringLiteral("font-weight"));
+    const QString a = attributes(w == QLatin1String("bold") || w.toInt() >= 600,
+                                 p.value(QStringLiteral("font-style")) == QLatin1String("italic"),
+                                 !p.value(QStringLiteral("text-underline-style"), QStringLiteral("none")).startsWith(QLatin1String("none")),
+                                 p.value(QStringLiteral("font-size")).chopped(2).toDouble(), p.value(QStringLiteral("color")));
+    for (QChar c : text) paras.last().append({c, a});
+  };
+  QXmlStreamReader r(xml);
+  while (!r.atEnd()) {
+    r.readNext();
+    const QString n = r.name().toString();
+    if (r.isStartElement()) {
+      const auto at = r.attributes();
+      if (n == QLatin1String("default-style") && at.value(QStringLiteral("style:family")) == QLatin1String("paragraph")) {
+        current = nullptr;
+        family = QStringLiteral("default");
+      } else if (n == QLatin1String("style")) {
+        family = at.value(QStringLiteral("style:family")).toString();
+        current = &styles[family + QLatin1Char('/') + at.value(QStringLiteral("style:name")).toString()];
+        current->parent = at.value(QStringLiteral("style:parent-style-name")).toString();
+      } else if (n == QLatin1String("text-properties")) {
+        QHash<QString, QString> &props = current ? current->props : defaults;
+        if (current || family == QLatin1String("default")) {
+          for (const auto &x : at) {
+            const QString k = x.name().toString();
+            if (k == QLatin1String("use-window-font-color") && x.value() == QLatin1String("true")) props[QStringLiteral("color")] = QString();
+            else if (x.prefix() == QLatin1String("fo") || k == QLatin1String("text-underline-style")) props[k] = x.value().toString();
+          }
+        }
+      } else if (n == QLatin1String("p") || n == QLatin1String("h")) {
+        paras.append(Styled{});
+        spans = {resolve(QStringLiteral("paragraph"), at.value(QStringLiteral("text:style-name")).toString(), defaults)};
+      } else if (n == QLatin1String("span") && !spans.isEmpty()) {
+        spans.append(resolve(QStringLiteral("text"), at.value(QStringLiteral("text:style-name")).toString(), spans.last()));
+      } else if (n == QLatin1String("s")) {
+        add(QString(std::max(1, at.value(QStringLiteral("text:c")).toInt()), QLatin1Char(' ')));
+      } else if (n == QLatin1String("tab")) {
+        add(QStringLiteral("\t"));
+      } else if (n == QLatin1String("line-break")) {
+        add(QString(QChar(0x2028)));
+      }
+    } else if (r.isEndElement()) {
+      if (n == QLatin1String("style") || n == QLatin1String("default-style")) { current = nullptr; family.clear(); }
+      else if (n == QLatin1String("span") && spans.size() > 1) spans.removeLast();
+      else if (n == QLatin1String("p") || n == QLatin1String("h")) spans.clear();
+    } else if (r.isCharacters()) {
+      add(r.text().toString()); // only inside a paragraph
+    }
+  }
+  return joinRuns(paras);
 }
 struct Run {
   int exitCode = -1;
@@ -58,6 +178,7 @@ class TestLetterPeers : public QObject {
 private slots:
   void libreOfficeRtfReadsBack();
   void ourRtfReadByLibreOffice();
+  void inlineSwitchesAgreeWithLibreOffice();
   void pdfPagesAndSize();
   void toolExitStatus();
 };
@@ -153,6 +274,24 @@ void TestLetterPeers::ourRtfReadByLibreOffice() {
   QVERIFY(html.contains(QStringLiteral("bgcolor=\"#ffff00\"")));
   QCOMPARE(html.count(QStringLiteral("<tr")), 2);
   QVERIFY(html.contains(QStringLiteral("Times New Roman")));
+}
+
+// A letter that switches bold, italic, underline, size and colour inside its paragraphs, as
+// most word processors write RTF: LibreOffice's reading of it (as a flat OpenDocument text)
+// and ours agree run by run.
+void TestLetterPeers::inlineSwitchesAgreeWithLibreOffice() {
+  if (!soffice::available()) QSKIP("soffice is not installed");
+  const QString src = dataDir() + QStringLiteral("/inline-switches.rtf");
+  const QString out = tmp_.filePath(QStringLiteral("inline"));
+  QDir().mkpath(out);
+  const soffice::Result conv = soffice::convert({src}, QStringLiteral("fodt"), out);
+  QVERIFY2(conv.ok, qPrintable(conv.message));
+  const QStringList lo = openDocumentRuns(readAll(soffice::outputPath(src, QStringLiteral("fodt"), out)));
+  LetterDoc d;
+  const ReadResult r = readLetterFile(src, d);
+  QVERIFY2(r.ok, qPrintable(r.error));
+  const QStringList ours = ourRuns(d);
+  QCOMPARE(ours, lo);
 }
 
 void TestLetterPeers::pdfPagesAndSize() {

@@ -766,6 +766,20 @@ void Reader::setBorderStyle(BorderStyle s) {
 
 // Control word handling ----------------------------------------------------------------------
 
+// The words that set a property of CharProps.
+bool changesCharFormat(Kw k) {
+  switch (k) {
+  case Kw::plain: case Kw::f: case Kw::fs: case Kw::b: case Kw::i: case Kw::strike:
+  case Kw::striked: case Kw::caps: case Kw::scaps: case Kw::ul: case Kw::ulnone: case Kw::uld:
+  case Kw::uldash: case Kw::uldashd: case Kw::uldashdd: case Kw::uldb: case Kw::ulw:
+  case Kw::ulwave: case Kw::ulth: case Kw::cf: case Kw::cb: case Kw::chcbpat: case Kw::highlight:
+  case Kw::super: case Kw::sub: case Kw::nosupersub:
+    return true;
+  default:
+    return false;
+  }
+}
+
 void Reader::onControlWord(std::string_view w, bool hasParam, int param) {
   const Kw k = keyword(w);
   const int p = hasParam ? param : 1;
@@ -854,6 +868,9 @@ void Reader::onControlWord(std::string_view w, bool hasParam, int param) {
   }
 
   // Body (and header of the document).
+  // A change of character format takes effect here: the bytes read so far are text in the
+  // format before it.
+  if (changesCharFormat(k)) decodeBytes();
   switch (k) {
   // destinations
   case Kw::fonttbl: setDest(Dest::FontTable); fontEntry_ = {}; fontEntryOpen_ = false; return;
@@ -936,8 +953,8 @@ void Reader::onControlWord(std::string_view w, bool hasParam, int param) {
   case Kw::cell: case Kw::nestcell: onCell(); return;
   case Kw::row: case Kw::nestrow: onRow(); return;
   // character formats
-  case Kw::plain: decodeBytes(); st_.cp = CharProps{}; return;
-  case Kw::f: decodeBytes(); st_.cp.font = param; return;
+  case Kw::plain: st_.cp = CharProps{}; return;
+  case Kw::f: st_.cp.font = param; return;
   case Kw::fs: st_.cp.halfPoints = hasParam ? std::clamp(param, 2, 3276) : 24; return;
   case Kw::b: st_.cp.bold = p != 0; return;
   case Kw::i: st_.cp.italic = p != 0; return;
