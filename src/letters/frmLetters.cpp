@@ -4,7 +4,12 @@
 #include "controls/richtext/Ruler.h"
 #include "controls/richtext/TextControl.h"
 #include "controls/spell/SpellChecker.h"
+#include "letters/frmFrames.h"
+#include "letters/frmImage.h"
+#include "letters/frmPage.h"
+#include "letters/frmTable.h"
 #include "letters/modLetters.h"
+#include "letters/modPrint.h"
 #include "letters/modTX.h"
 #include "platform/Twips.h"
 #include "startup/modGlobal.h"
@@ -20,18 +25,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
-
-namespace {
-
-// Commands whose letter work is not built yet stay visible but cannot be chosen; the menus'
-// opening refresh leaves them disabled too. Binding such a command means taking it off here.
-void notYet(std::initializer_list<QAction *> actions)
-{
-    for (QAction *a : actions)
-        MarkUnbound(a);
-}
-
-} // namespace
 
 frmLetters::frmLetters(QWidget *parent) : QWidget(parent)
 {
@@ -102,7 +95,8 @@ void frmLetters::buildMenus()
     mnuFiSep4->setObjectName(QStringLiteral("mnuFiSep4"));
     mnuFile_Exit = NewItem(mnuFile, "mnuFile_Exit", QStringLiteral("Main Menu"));
     mnuRecentLetter = AttachRecentFileItems(this, mnuFile, mnuFiSep4);
-    notYet({mnuFile_Print, mnuFile_PrintPreview});
+    connect(mnuFile_Print, &QAction::triggered, this, [this] { LtrCloseHelpOnClick(); FilePrintProc(this); });
+    connect(mnuFile_PrintPreview, &QAction::triggered, this, [this] { LtrCloseHelpOnClick(); FilePrintPreviewProc(this); });
     connect(mnuFile_New, &QAction::triggered, this, [] { LtrCloseHelpOnClick(); FileNewProc(); });
     connect(mnuFile_Open, &QAction::triggered, this, [] { LtrCloseHelpOnClick(); FileOpenProc(QString()); });
     connect(mnuFileClose, &QAction::triggered, this, [this] { LtrCloseHelpOnClick(); close(); });
@@ -197,7 +191,7 @@ void frmLetters::buildMenus()
     mnuInsert_ImageAtCaretPosition = NewItem(image, "mnuInsert_ImageAtCaretPosition", QStringLiteral("&At caret position..."));
     mnuInsert_ImageAsFixedObject = NewItem(image, "mnuInsert_ImageAsFixedObject", QStringLiteral("As &fixed object..."));
     mnuInsert_Table = NewItem(mnuInsert, "mnuInsert_Table", QStringLiteral("T&able..."));
-    notYet({mnuInsert_Table});
+    connect(mnuInsert_Table, &QAction::triggered, this, [this] { ShowTableDialog(TXTextControl1); });
     connect(mnuInsert_StandardHeader, &QAction::triggered, this, [this] { LtrInsertStandardHeader(this); });
     connect(mnuInsert_Text, &QAction::triggered, this, [this] { InsertTextFile(this); });
     connect(mnuInsert_ImageAtCaretPosition, &QAction::triggered, this, [this] {
@@ -222,7 +216,9 @@ void frmLetters::buildMenus()
     mnuFormat_Image = NewItem(mnuFormat, "mnuFormat_Image", QStringLiteral("&Image..."));
     mnuFormat->addSeparator();
     mnuFormat_Document = NewItem(mnuFormat, "mnuFormat_Document", QStringLiteral("&Document..."));
-    notYet({mnuFormat_Frames, mnuFormat_Image, mnuFormat_Document});
+    connect(mnuFormat_Frames, &QAction::triggered, this, [this] { ShowFramesDialog(TXTextControl1); });
+    connect(mnuFormat_Image, &QAction::triggered, this, [this] { ShowImageDialog(TXTextControl1); });
+    connect(mnuFormat_Document, &QAction::triggered, this, [this] { LtrFormatDocument(this); });
     connect(mnuFormat_Character, &QAction::triggered, this, [this] { TXTextControl1->FontDialog(); });
     connect(mnuFormat_TColor, &QAction::triggered, this, [this] { ChooseLetterColor(this, 1); });
     connect(mnuFormat_BColor, &QAction::triggered, this, [this] { ChooseLetterColor(this, 2); });

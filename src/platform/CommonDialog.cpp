@@ -203,12 +203,17 @@ bool CommonDialog::ShowPrinter()
     QPrinter *p = printer();
     p->setCopyCount(Copies > 0 ? Copies : 1);
     QPrintDialog dlg(p, parent);
+    // Qt's "Print to File (PDF)" entry stays: on a machine without print queues it is the only
+    // printer. Printing the selection is offered only when the caller allows it.
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dlg.setOption(QAbstractPrintDialog::PrintSelection, !(Flags & PDNoSelection));
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, !(Flags & PDNoPageNums));
+    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     if (Max > 0)
         dlg.setMinMax(Min > 0 ? Min : 1, Max);
-    if (Flags & PDPageNums) {
-        dlg.setPrintRange(QAbstractPrintDialog::PageRange);
+    if (FromPage > 0 && ToPage >= FromPage)
         p->setFromTo(FromPage, ToPage);
-    }
+    dlg.setPrintRange((Flags & PDPageNums) ? QAbstractPrintDialog::PageRange : QAbstractPrintDialog::AllPages);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     Copies = p->copyCount();

@@ -22,7 +22,8 @@ public:
                          OFNNoChangeDir = 0x8, OFNPathMustExist = 0x800, OFNFileMustExist = 0x1000,
                          OFNCreatePrompt = 0x2000, OFNExplorer = 0x80000, OFNLongNames = 0x200000;
     static constexpr int CCRGBInit = 0x1, CCFullOpen = 0x2;
-    static constexpr int PDPageNums = 0x2, PDSelection = 0x1, PDAllPages = 0x0;
+    static constexpr int PDPageNums = 0x2, PDSelection = 0x1, PDAllPages = 0x0, PDNoSelection = 0x4,
+                         PDNoPageNums = 0x8, PDHidePrintToFile = 0x100000;
 
     CommonDialog();
     ~CommonDialog();
