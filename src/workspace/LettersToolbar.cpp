@@ -3,6 +3,7 @@
 #include "controls/picbutton/PictureButton.h"
 #include "letters/frmLetters.h"
 #include "letters/modLetters.h"
+#include "letters/modPrint.h"
 #include "letters/modTX.h"
 #include "platform/Twips.h"
 #include "workspace/modDocs.h"
@@ -66,6 +67,10 @@ std::function<void()> commandOf(const QString &name)
         return [] { LetterCopy(ActiveLetter()); };
     if (name == QLatin1String("imgPasteButton"))
         return [] { LetterPaste(ActiveLetter()); };
+    if (name == QLatin1String("imgPrintButton"))
+        return [] { FilePrintProc(ActiveLetter()); };
+    if (name == QLatin1String("imgPrintpreButton"))
+        return [] { FilePrintPreviewProc(ActiveLetter()); };
     if (name == QLatin1String("imgLetterSpellCheck"))
         return [] {
             if (frmLetters *w = ActiveLetter())

@@ -187,16 +187,14 @@ void TestLetterCommands::menuStatesAfterOpening()
     QVERIFY(fx.ok);
     frmLetters *w = newLetter(fx, "one two");
     richtext::TextControl *tx = w->TXTextControl1;
-    // Commands of printing and the page, frame, image and table dialogs are not bound here:
-    // disabled, and no opening refresh enables them.
+    // Format > Image needs a selected picture; the other commands are there.
     openMenu(w->mnuInsert);
     openMenu(w->mnuFormat);
-    for (QAction *a : {w->mnuFile_Print, w->mnuFile_PrintPreview, w->mnuInsert_Table, w->mnuFormat_Frames,
-                       w->mnuFormat_Image, w->mnuFormat_Document})
-        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(!w->mnuFormat_Image->isEnabled());
     for (QAction *a : {w->mnuInsert_Text, w->mnuInsert_ImageAtCaretPosition, w->mnuInsert_ImageAsFixedObject,
                        w->mnuFormat_TColor, w->mnuFormat_BColor, w->mnuView_Toolbar, w->mnuView_ParagraphBar,
-                       w->mnuView_StatusBar})
+                       w->mnuView_StatusBar, w->mnuFile_Print, w->mnuFile_PrintPreview, w->mnuInsert_Table,
+                       w->mnuFormat_Frames, w->mnuFormat_Document})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     // Format > Table only inside a table.
     QVERIFY(!w->mnuFormat_Table->isEnabled());
@@ -761,9 +759,20 @@ void TestLetterCommands::toolbarButtons()
     QComboBox *zoom = ToolbarZoomBox(ws);
     QCOMPARE(zoom->toolTip(), QStringLiteral("Zoom Factor"));
     QCOMPARE(zoom->geometry().left(), Twips::ToPixelsX(3945));
-    // Print and Print Preview wait for their commands.
-    QVERIFY(!ToolbarButton(ws, "imgPrintButton")->isEnabled());
-    QVERIFY(!ToolbarButton(ws, "imgPrintpreButton")->isEnabled());
+    // Print shows the printer dialog for the current letter (here cancelled); Print Preview
+    // shows the preview.
+    fx.answerDialogs({""});
+    ToolbarButton(ws, "imgPrintButton")->click();
+    QCOMPARE(fx.kinds, (QList<CommonDialog::Kind>{CommonDialog::Kind::Printer}));
+    bool previewed = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *m = QApplication::activeModalWidget(); m && m->objectName() == QLatin1String("frmPrintPre")) {
+            previewed = true;
+            m->close();
+        }
+    });
+    ToolbarButton(ws, "imgPrintpreButton")->click();
+    QVERIFY(previewed);
     // Open File shows the Open dialog.
     fx.answerDialogs({""});
     ToolbarButton(ws, "imgFileOpenButton")->click();
