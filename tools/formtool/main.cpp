@@ -4,6 +4,8 @@
 //   formtool convert IN OUT   read and write back through the engine
 //   formtool records FILE     the records of the workbook stream, one per line (type, length, bytes)
 //   formtool prepare ..., formtool masters DIR: see FormCommands.cpp
+//   formtool view FILE [--save OUT]   the workbook in the spreadsheet control (SheetCommands.cpp)
+//   formtool pdf IN OUT       the print area of the active sheet as a PDF, as printing lays it out
 
 #include "formats/biff/Biff.h"
 #include "formats/biff/Compound.h"
@@ -250,9 +252,12 @@ void qtMessage(QtMsgType type, const QMessageLogContext &, const QString &messag
 } // namespace
 
 int RunFormCommand(const QStringList &args, bool *handled);
+int sheetCommandMain(int argc, char **argv); // SheetCommands.cpp
 
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && (qstrcmp(argv[1], "view") == 0 || qstrcmp(argv[1], "pdf") == 0))
+        return sheetCommandMain(argc, argv);
     qInstallMessageHandler(qtMessage);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);

@@ -1,0 +1,58 @@
+#pragma once
+
+// Paints a block of a sheet's cells (fills, grid lines, borders, text with overflow, centring
+// across, wrap and rotation) and its drawing objects onto any painter: the control's view, a
+// printer, a PDF. Geometry comes from SheetLayout in twips and is scaled to device units.
+
+#include "SheetLayout.h"
+
+#include <QPainter>
+#include <QPointF>
+#include <QVector>
+
+namespace sheet {
+
+struct CellPaintOptions {
+    bool gridlines = true;
+    bool noColor = false;      // black text and lines, no fills
+    bool showFormulas = false;
+    bool showZeros = true;
+    QColor gridColor = QColor(192, 192, 192);
+};
+
+// A block of rows r1..r2 and columns c1..c2 whose top left corner lands at origin (device
+// units), scale device units per twip.
+struct CellBlock {
+    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    QPointF origin;
+    double scale = 1.0 / 15.0;
+};
+
+class CellPainter
+{
+public:
+    CellPainter(const wb::Workbook &book, int sheet, const SheetLayout &layout);
+
+    void paint(QPainter &p, const CellBlock &block, const CellPaintOptions &opt) const;
+    // Objects of the sheet that meet the block; selected ones get handles.
+    void paintObjects(QPainter &p, const CellBlock &block, const QVector<int> &selectedIds,
+                      bool noColor) const;
+
+    // Device x of a column's left edge and y of a row's top within a block (c may be c2 + 1).
+    static double xOf(const SheetLayout &l, const CellBlock &b, int c);
+    static double yOf(const SheetLayout &l, const CellBlock &b, int r);
+    // An object's rectangle in twips from the sheet's top left.
+    static QRectF objectRectTwips(const SheetLayout &l, const wb::DrawingObject &o);
+    // Fill brush of a pattern 1..18 in two colours.
+    static QBrush patternBrush(int pattern, const QColor &fg, const QColor &bg);
+    static QFont cellFont(const wb::Font &f, double scale);
+    // The colour of a palette index of the book (automatic as given).
+    static QColor color(const wb::Workbook &book, wb::ColorIndex index, const QColor &autoColor);
+
+private:
+    const wb::Workbook &m_book;
+    int m_sheet;
+    const SheetLayout &m_layout;
+};
+
+} // namespace sheet
