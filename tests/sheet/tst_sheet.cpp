@@ -317,6 +317,9 @@ void TestSheet::circularReferenceWarnsOnce()
     Fixture t;
     t.enter(QStringLiteral("=A1+1"));
     QCOMPARE(t.messages, QStringList{QStringLiteral("Circular reference in A1.")});
+    QCOMPARE(t.ss.NumberRC(1, 1), 0.0); // the circle keeps its value, also on recalculation
+    t.ss.Recalc();
+    QCOMPARE(t.ss.NumberRC(1, 1), 0.0);
     // Another entry that does not close a circle says nothing more.
     t.ss.SetActiveCell(2, 2);
     t.enter(QStringLiteral("3"));

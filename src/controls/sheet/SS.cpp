@@ -1,11 +1,10 @@
 #include "SS.h"
 
 #include "CellPainter.h"
-#include "CycleCheck.h"
 #include "SheetLayout.h"
 
 #include "formats/biff/Biff.h"
-#include "formats/biff/Codepage.h"
+#include "formats/cp1252/Cp1252.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

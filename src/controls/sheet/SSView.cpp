@@ -6,7 +6,7 @@
 #include "CycleCheck.h"
 #include "SheetLayout.h"
 
-#include "formats/biff/Codepage.h"
+#include "formats/cp1252/Cp1252.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -623,7 +623,7 @@ bool SS::commitEdit()
         return false;
     }
     QChar bad;
-    if (!quorix::biff::Codepage::canEncode1252(text, &bad)) {
+    if (!quorix::cp1252::canEncode(text, quorix::cp1252::Undefined::Refuse, &bad)) {
         tell(QStringLiteral("The character \"%1\" cannot be stored in this workbook.").arg(bad));
         return false;
     }
@@ -652,14 +652,20 @@ bool SS::commitEdit()
     m_inCommit = true;
     endEditWidgets();
     QString error;
+    m_book->takeCircularReference(); // only what this entry closes is told
     const bool ok = m_book->setEntry(s, at.row, at.col, text, &error);
     m_inCommit = false;
     if (!ok) {
         tell(error);
         return false;
     }
-    if (isFormula && formulaReadsItself(*m_book, s, at.row, at.col))
-        tell(QStringLiteral("Circular reference in %1.").arg(cellAddress(at)));
+    // The engine tells the circle an entry closes; where it recalculated the whole book
+    // instead (its graph was rebuilt), the entry is checked here.
+    auto circle = m_book->takeCircularReference();
+    if (!circle && isFormula && formulaReadsItself(*m_book, s, at.row, at.col))
+        circle = Workbook::CircularReference{s, at.row, at.col};
+    if (circle)
+        tell(Workbook::circularReferenceText(*circle));
     updateEditBar();
     return true;
 }
