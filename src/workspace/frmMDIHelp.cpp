@@ -34,7 +34,10 @@ frmMDIHelp::frmMDIHelp(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     static const char *const captions[] = {"Open a Master document...", "Open a Recent document...",
                                            "Open an Existing document...", "Open a New document...",
                                            "Get Help on this dialog...", "Close this dialog..."};
+    // The buttons and the box keep the window's own font, not the frame's large one.
     QFont plain = font();
+    plain.setFamily(plain.family());
+    plain.setPointSizeF(plain.pointSizeF());
     cmdMDIHelp << nullptr;
     for (int i = 1; i <= 6; ++i) {
         auto *b = new QPushButton(QString::fromLatin1(captions[i - 1]), Frame1);
@@ -51,7 +54,7 @@ frmMDIHelp::frmMDIHelp(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     chkDontUseMIDHelp->setObjectName(QStringLiteral("chkDontUseMIDHelp"));
     chkDontUseMIDHelp->setAccessibleName(chkDontUseMIDHelp->text());
     chkDontUseMIDHelp->setFont(plain);
-    chkDontUseMIDHelp->setGeometry(Twips::ToPixelsX(240), Twips::ToPixelsY(2760), Twips::ToPixelsX(4000),
+    chkDontUseMIDHelp->setGeometry(Twips::ToPixelsX(240), Twips::ToPixelsY(2760), Twips::ToPixelsX(4100),
                                    Twips::ToPixelsY(300));
     chkDontUseMIDHelp->setChecked(false);
 }

@@ -17,6 +17,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QImage>
 #include <QMdiSubWindow>
@@ -94,6 +96,7 @@ private slots:
     void undoBlockedPerLetter();
     void colors_data();
     void colors();
+    void colorDialogHasItsOwnTitle();
     void insertText_data();
     void insertText();
     void insertTextFailure();
@@ -478,6 +481,26 @@ void TestLetterCommands::colors()
     QCOMPARE(Workspace()->CmDialog1.Flags, 1);
     QCOMPARE(color(), expected);
     QCOMPARE(w->record()->Modified, changes);
+}
+
+void TestLetterCommands::colorDialogHasItsOwnTitle()
+{
+    LettersFixture fx;
+    QVERIFY(fx.ok);
+    frmLetters *w = newLetter(fx, "abc");
+    Workspace()->CmDialog1.DialogTitle = QStringLiteral("Insert Text");
+    CommonDialog::SetHook({});
+    QString title;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QColorDialog *>(t); d && d->isVisible()) {
+                title = d->windowTitle();
+                d->reject();
+            }
+    });
+    w->mnuFormat_TColor->trigger();
+    QCOMPARE(title, QStringLiteral("Color"));
+    QCOMPARE(w->TXTextControl1->ForeColor(), 0);
 }
 
 void TestLetterCommands::insertText_data()

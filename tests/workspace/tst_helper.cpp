@@ -114,6 +114,7 @@ private slots:
     void dontShowAgain_data();
     void dontShowAgain();
     void escapeAndWindowClose();
+    void readOnlySettingsSkipped();
     void mastersMenu_data();
     void mastersMenu();
     void fileMenuHighlight_data();
@@ -127,10 +128,25 @@ void TestHelper::windowAndChoiceSix()
 {
     HelperFixture fx(1);
     HelperScript s;
-    s.act = [](frmMDIHelp *h) { click(h, 6); };
+    QStringList captions;
+    bool smallButtons = false;
+    s.act = [&](frmMDIHelp *h) {
+        captions << h->Frame1->title();
+        for (int i = 1; i <= 6; ++i)
+            captions << h->cmdMDIHelp[i]->text();
+        captions << h->chkDontUseMIDHelp->text();
+        // The frame's large font is its title's only.
+        smallButtons = h->cmdMDIHelp[1]->font().pointSizeF() < h->Frame1->font().pointSizeF();
+        click(h, 6);
+    };
     frmMDI *ws = fx.open(s);
     QVERIFY(ws);
     QVERIFY(s.shown);
+    QCOMPARE(captions, (QStringList{"Would you like to:", "Open a Master document...", "Open a Recent document...",
+                                    "Open an Existing document...", "Open a New document...",
+                                    "Get Help on this dialog...", "Close this dialog...",
+                                    "Don't show this dialog in the future..."}));
+    QVERIFY(smallButtons);
     QVERIFY(s.seen.isNull() || !s.seen->isVisible());
     QVERIFY(s.modal);
     QCOMPARE(s.helpId, 2);
@@ -203,6 +219,20 @@ void TestHelper::escapeAndWindowClose()
         QVERIFY(!UseMDIHelp);
         QVERIFY(fx.sb.readIni().contains("UseMDIHelp=NO\r\n"));
     }
+}
+
+void TestHelper::readOnlySettingsSkipped()
+{
+    HelperFixture fx(1);
+    QFile::setPermissions(fx.sb.ini(), QFile::ReadOwner | QFile::ReadGroup);
+    HelperScript s;
+    s.act = [](frmMDIHelp *h) { click(h, 6, true); };
+    QVERIFY(fx.open(s));
+    QVERIFY(s.shown);
+    QVERIFY(!UseMDIHelp);
+    QCOMPARE(fx.sb.readIni(), fx.before);
+    QVERIFY(fx.prompts().isEmpty());
+    QFile::setPermissions(fx.sb.ini(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TestHelper::mastersMenu_data()
