@@ -444,10 +444,6 @@ void SS::moveSelectedObjects(const QPoint &delta)
 
 // ---- not yet here ---------------------------------------------------------------------------
 
-int SS::FilePrint(bool) { return fail(kErrNotAvailable); }
-int SS::FilePrintPreview() { return fail(kErrNotAvailable); }
-int SS::PrintPageCount(QPagedPaintDevice *) const { return 0; }
-int SS::PrintToPdf(const QString &) { return fail(kErrNotAvailable); }
 int SS::GotoDlg() { return fail(kErrNotAvailable); }
 int SS::CalculationDlg() { return fail(kErrNotAvailable); }
 int SS::DefinedNameDlg() { return fail(kErrNotAvailable); }
