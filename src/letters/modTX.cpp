@@ -39,27 +39,13 @@ bool barShown(const QWidget *bar)
     return bar && !bar->isHidden();
 }
 
-// Sets an item's enabled state unless it belongs to a command that is not bound yet.
 void enableItem(QAction *a, bool on)
 {
     if (a)
-        a->setEnabled(on && !IsUnbound(a));
+        a->setEnabled(on);
 }
 
 } // namespace
-
-void MarkUnbound(QAction *a)
-{
-    if (!a)
-        return;
-    a->setProperty("quorixUnbound", true);
-    a->setEnabled(false);
-}
-
-bool IsUnbound(const QAction *a)
-{
-    return a && a->property("quorixUnbound").toBool();
-}
 
 frmLetters *ActiveLetter()
 {

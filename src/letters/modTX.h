@@ -74,8 +74,3 @@ void SetLetterZoom(frmLetters *w, const QString &text);
 // ---- the control's mouse ----
 // The right button toggles the zoom: 100 gives 50, anything else 100.
 void LtrTextMouseDown(frmLetters *w, int button, int shift, int x, int y);
-
-// Commands of another part that are not bound yet: they stay disabled, also through the
-// menus' opening refresh (which enables nothing marked so).
-void MarkUnbound(QAction *a);
-bool IsUnbound(const QAction *a);

@@ -23,7 +23,7 @@ static void initToolbarResources()
 
 namespace {
 
-struct ButtonSpec {
+struct ToolbarButtonDef {
     int left;              // twips
     const char *name;
     const char *tooltip;
@@ -31,7 +31,7 @@ struct ButtonSpec {
 };
 
 // Left to right, each 360 x 330 twips, 30 twips from the top.
-constexpr ButtonSpec kButtons[] = {
+constexpr ToolbarButtonDef kButtons[] = {
     {150, "imgFileNewButton", "New File", "new"},
     {510, "imgFileOpenButton", "Open File", "open"},
     {870, "imgFileSaveButton", "Save File", "save"},
@@ -89,11 +89,11 @@ void BuildLettersToolbar(frmMDI *w)
     font.setPointSizeF(8.25);
     font.setBold(true);
     bar->setFont(font);
-    for (const ButtonSpec &spec : kButtons) {
-        auto *b = new PictureButton(picture(spec.picture, "up"), picture(spec.picture, "down"), bar);
-        b->setObjectName(QLatin1String(spec.name));
-        b->setToolTipAndName(QLatin1String(spec.tooltip));
-        b->setGeometry(Twips::ToPixelsX(spec.left), Twips::ToPixelsY(30), Twips::ToPixelsX(360), Twips::ToPixelsY(330));
+    for (const ToolbarButtonDef &def : kButtons) {
+        auto *b = new PictureButton(picture(def.picture, "up"), picture(def.picture, "down"), bar);
+        b->setObjectName(QLatin1String(def.name));
+        b->setToolTipAndName(QLatin1String(def.tooltip));
+        b->setGeometry(Twips::ToPixelsX(def.left), Twips::ToPixelsY(30), Twips::ToPixelsX(360), Twips::ToPixelsY(330));
         const std::function<void()> command = commandOf(b->objectName());
         if (!command) {
             b->setEnabled(false);

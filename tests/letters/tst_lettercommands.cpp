@@ -207,9 +207,7 @@ void TestLetterCommands::menuStatesAfterOpening()
     QVERIFY(!tx->TableCanInsert());
     openMenu(w->mnuFormat);
     QVERIFY(w->mnuFormat_Table->isEnabled());
-    // Once bound, Image and Table follow the control at each opening.
-    for (QAction *a : {w->mnuFormat_Image, w->mnuInsert_Table})
-        a->setProperty("quorixUnbound", false);
+    // Insert > Table and Format > Image follow the control at each opening.
     openMenu(w->mnuInsert);
     QVERIFY(!w->mnuInsert_Table->isEnabled());
     tx->setSelStart(0);
