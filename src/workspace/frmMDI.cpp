@@ -14,6 +14,7 @@
 #include "workspace/modDocs.h"
 #include "workspace/modFormsCalls.h"
 #include "forms/FormsBars.h"
+#include "forms/cmd/modFormsCmd.h"
 #include "workspace/modRecent.h"
 #include "workspace/LettersToolbar.h"
 
@@ -169,6 +170,7 @@ void frmMDI::buildFormsMenus()
     connect(FileNew, &QAction::triggered, this, [this] { frmForms_FileNew_Click(this); });
     connect(FileOpen, &QAction::triggered, this, [this] { frmForms_FileOpen_Click(this); });
     connect(FileExit, &QAction::triggered, this, [this] { close(); });
+    quorix::forms::BindFormsCommands(this);
 
     connect(FormsHelpContents, &QAction::triggered, this, [] { HelpContents(); });
     connect(FormsHelpIndex, &QAction::triggered, this, [] { HelpIndex(); });
