@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 frmTable::frmTable(richtext::TextControl *target, QWidget *parent) : QDialog(parent), m_target(target)
 {
     setObjectName(QStringLiteral("frmTable"));
@@ -52,6 +54,8 @@ frmTable::frmTable(richtext::TextControl *target, QWidget *parent) : QDialog(par
     top->addLayout(form);
     top->addStretch();
     top->addLayout(buttons);
+    // Wide enough for its caption; the user may make it larger.
+    resize(std::max(sizeHint().width(), 300), sizeHint().height());
     connect(btnOK, &QPushButton::clicked, this, [this] { okClicked(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
