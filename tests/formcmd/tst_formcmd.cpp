@@ -169,6 +169,7 @@ private slots:
     void findAndOptionsOnTheActiveForm();
     void cellInformationBox();
     void nothingWithoutAForm();
+    void shortcutsAndTheCellEditor();
 
 private:
     Sandbox sb;
@@ -722,6 +723,47 @@ void TestFormCmd::nothingWithoutAForm()
     QVERIFY(!frmAllowOpt::Instance());
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(BeepCount(), m_beeps);
+}
+
+void TestFormCmd::shortcutsAndTheCellEditor()
+{
+    Form f = AddForm(w);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    Put(f, "A1", "cell text");
+    f.ss->SetSelection("A1");
+    f.ss->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(f.ss, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(QGuiApplication::clipboard()->text().contains("cell text")); // Edit > Copy
+    // While the cell is edited, Ctrl+C copies the editor's selected text, not the cell.
+    QVERIFY(f.ss->beginEdit("typed", true));
+    QLineEdit *editor = f.ss->cellEditor();
+    QVERIFY(editor && editor->hasFocus());
+    editor->selectAll();
+    f.rec().Modified = false;
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("typed"));
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(editor->text().isEmpty());
+    QVERIFY(!f.rec().Modified); // Edit > Cut did not run
+    f.ss->CancelCellEdit();
+    // On a master the poller hides Cut: Ctrl+X does nothing.
+    Form m = AddForm(w, true);
+    frmForms_Timer1_Timer(w);
+    QVERIFY(!Item(w, "EditCut")->isVisible());
+    m.ss->setFocus();
+    m.rec().Modified = false;
+    QTest::keyClick(m.ss, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!m.rec().Modified);
+    // F9 recalculates and marks a plain sheet.
+    w->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(f.doc->parentWidget()));
+    frmForms_Timer1_Timer(w);
+    f.ss->setFocus();
+    f.rec().Modified = false;
+    QTest::keyClick(f.ss, Qt::Key_F9);
+    QVERIFY(f.rec().Modified);
 }
 
 QTEST_MAIN(TestFormCmd)

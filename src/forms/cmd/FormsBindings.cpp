@@ -186,12 +186,6 @@ void BindFormSheet(frmMDI *w, QWidget *form, SS *ss)
         if (HelpShown)
             DoHelp(HelpCode::Close);
     });
-    QObject::connect(ss, &SS::GotFocus, ss, [ws, fm] {
-        Trap("frmForms_SS_GotFocus", [&] {
-            if (ws && fm && RefreshFormatToolbar)
-                RefreshFormatToolbar(ws, fm);
-        });
-    });
     // A drawn object changes the workbook outside any command: it marks the document.
     QObject::connect(ss, &SS::ModeChanged, ss, [ss, ws](int mode) {
         const int count = int(ss->currentSheet().objects.size());
@@ -332,8 +326,7 @@ void BindFormsCommands(frmMDI *w)
         if (!sw)
             return;
         QWidget *doc = sw->widget();
-        SS *ss = doc ? (qobject_cast<SS *>(doc) ? qobject_cast<SS *>(doc) : doc->findChild<SS *>(QStringLiteral("SS")))
-                     : nullptr;
+        SS *ss = SheetOfForm(doc);
         if (!ss)
             return;
         BindFormSheet(w, doc, ss);

@@ -44,18 +44,16 @@ bool ActiveForm::master() const
     return r && !r->MasterMarker.isEmpty();
 }
 
-namespace {
-
-SS *sheetOf(QWidget *form)
+SS *SheetOfForm(QWidget *form)
 {
     if (!form)
         return nullptr;
     if (auto *ss = qobject_cast<SS *>(form))
         return ss;
-    return form->findChild<SS *>(QStringLiteral("SS"));
+    if (auto *ss = form->findChild<SS *>(QStringLiteral("SS")))
+        return ss;
+    return form->findChild<SS *>(QString(), Qt::FindDirectChildrenOnly);
 }
-
-} // namespace
 
 ActiveForm ActiveFormOf(const frmMDI *w)
 {
@@ -63,7 +61,7 @@ ActiveForm ActiveFormOf(const frmMDI *w)
     if (!w)
         return f;
     QWidget *doc = w->currentDocument();
-    SS *ss = sheetOf(doc);
+    SS *ss = SheetOfForm(doc);
     if (!ss)
         return f;
     f.form = doc;
@@ -77,7 +75,7 @@ bool FormsOpen(const frmMDI *w)
     if (!w)
         return false;
     for (QWidget *doc : w->documentWindows())
-        if (sheetOf(doc))
+        if (SheetOfForm(doc))
             return true;
     return false;
 }
@@ -683,8 +681,11 @@ void formatDialog(frmMDI *w, const char *procedure, FormCommand command, bool li
         case After::Nothing:
             break;
         case After::Refreshers:
+            // the five refreshers, as the sheet's focus runs them
             if (RefreshFormatToolbar)
                 RefreshFormatToolbar(w, f.form);
+            else
+                emit f.ss->GotFocus();
             break;
         case After::FillSwatch: {
             int pattern = 0;
@@ -896,7 +897,7 @@ void frmForms_SS_MouseUp(frmMDI *w, QWidget *form, int button, int shift, int x,
     Trap("frmForms_SS_MouseUp", [&] {
         if (button == 1)
             return;
-        SS *ss = sheetOf(form);
+        SS *ss = SheetOfForm(form);
         if (!ss)
             return;
         int row = 0, col = 0;

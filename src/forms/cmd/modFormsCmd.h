@@ -36,18 +36,21 @@ struct ActiveForm {
     explicit operator bool() const { return ss != nullptr; }
 };
 ActiveForm ActiveFormOf(const frmMDI *w);
+// The sheet control of a form window ("SS"), or null for any other window.
+sheet::SS *SheetOfForm(QWidget *form);
 // Whether any form window is open in the workspace.
 bool FormsOpen(const frmMDI *w);
 
 void BindFormsCommands(frmMDI *w);
 // Connects a form window's sheet to the commands that its events run (cell information on a
-// release of a button other than the left one, help closing on a click, the toolbar refresh
-// on focus). Done by BindFormsCommands for every form window that becomes current; calling it
-// again for the same sheet does nothing.
+// release of a button other than the left one, help closing on a click, the mark of a drawn
+// object). Done by BindFormsCommands for every form window that becomes current; calling it
+// again for the same sheet does nothing. The form window itself runs the refreshers when its
+// sheet gets the focus.
 void BindFormSheet(frmMDI *w, QWidget *form, sheet::SS *ss);
 
-// The five refreshers of the Format toolbar, run after the font dialog and when a sheet gets
-// the focus; set by the poller's side.
+// The five refreshers of the Format toolbar, run after the font dialog; when unset, the sheet's
+// focus signal runs them, as the form window binds them to it.
 inline std::function<void(frmMDI *, QWidget *form)> RefreshFormatToolbar;
 
 // ---- File and Edit ------------------------------------------------------------------------
