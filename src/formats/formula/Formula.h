@@ -46,7 +46,7 @@ std::optional<ErrorCode> errorFromCode(int code);
 
 class Value {
 public:
-    enum class Type { Empty, Number, Text, Boolean, Error };
+    enum class Type : std::uint8_t { Empty, Number, Text, Boolean, Error };
 
     Value() = default;
     static Value number(double d);
@@ -73,9 +73,9 @@ public:
     bool operator==(const Value& o) const;
 
 private:
-    Type m_type = Type::Empty;
-    double m_number = 0;
     QString m_text;
+    double m_number = 0;
+    Type m_type = Type::Empty;
     ErrorCode m_error = ErrorCode::NA;
 };
 

@@ -8,37 +8,146 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace quorix::wb {
 
 namespace fm = quorix::formula;
 
 // ------------------------------------------------------------------------------------------
+// CellMap
+
+namespace {
+const std::vector<CellMap::Entry> kNoCells;
+
+auto colLess = [](const CellMap::Entry &e, int col) { return int(e.first & 0xFF) < col; };
+} // namespace
+
+Cell *CellMap::get(int r, int c)
+{
+    if (r < 0 || r >= int(m_rows.size()))
+        return nullptr;
+    auto &row = m_rows[std::size_t(r)];
+    const auto it = std::lower_bound(row.begin(), row.end(), c, colLess);
+    return it != row.end() && int(it->first & 0xFF) == c ? &it->second : nullptr;
+}
+
+const std::vector<CellMap::Entry> &CellMap::row(int r) const
+{
+    return r >= 0 && r < int(m_rows.size()) ? m_rows[std::size_t(r)] : kNoCells;
+}
+
+int CellMap::lastRow() const
+{
+    for (int r = int(m_rows.size()) - 1; r >= 0; --r)
+        if (!m_rows[std::size_t(r)].empty())
+            return r;
+    return -1;
+}
+
+CellMap::iterator CellMap::firstFrom(int r)
+{
+    while (r < int(m_rows.size()) && m_rows[std::size_t(r)].empty())
+        ++r;
+    return iterator(this, std::min(r, int(m_rows.size())), 0);
+}
+
+CellMap::iterator CellMap::find(std::uint32_t k)
+{
+    const int r = Sheet::keyRow(k), c = Sheet::keyCol(k);
+    if (r >= int(m_rows.size()))
+        return end();
+    auto &row = m_rows[std::size_t(r)];
+    const auto it = std::lower_bound(row.begin(), row.end(), c, colLess);
+    if (it == row.end() || int(it->first & 0xFF) != c)
+        return end();
+    return iterator(this, r, int(it - row.begin()));
+}
+
+CellMap::iterator CellMap::lower_bound(std::uint32_t k)
+{
+    const int r = Sheet::keyRow(k), c = Sheet::keyCol(k);
+    if (r >= int(m_rows.size()))
+        return end();
+    auto &row = m_rows[std::size_t(r)];
+    const auto it = std::lower_bound(row.begin(), row.end(), c, colLess);
+    if (it == row.end())
+        return firstFrom(r + 1);
+    return iterator(this, r, int(it - row.begin()));
+}
+
+std::pair<CellMap::iterator, bool> CellMap::emplace(std::uint32_t k, Cell cell)
+{
+    const int r = Sheet::keyRow(k), c = Sheet::keyCol(k);
+    if (r >= int(m_rows.size()))
+        m_rows.resize(std::size_t(r) + 1);
+    auto &row = m_rows[std::size_t(r)];
+    if (row.empty() || int(row.back().first & 0xFF) < c) { // the common case: cells in order
+        row.push_back({k, std::move(cell)});
+        ++m_size;
+        return {iterator(this, r, int(row.size()) - 1), true};
+    }
+    const auto it = std::lower_bound(row.begin(), row.end(), c, colLess);
+    if (it != row.end() && int(it->first & 0xFF) == c)
+        return {iterator(this, r, int(it - row.begin())), false};
+    const auto at = row.insert(it, Entry{k, std::move(cell)});
+    ++m_size;
+    return {iterator(this, r, int(at - row.begin())), true};
+}
+
+Cell &CellMap::at(std::uint32_t k)
+{
+    const auto it = find(k);
+    if (it == end())
+        throw std::out_of_range("no cell at that key");
+    return it->second;
+}
+
+std::size_t CellMap::erase(std::uint32_t k)
+{
+    const auto it = find(k);
+    if (it == end())
+        return 0;
+    erase(it);
+    return 1;
+}
+
+CellMap::iterator CellMap::erase(iterator it)
+{
+    auto &row = m_rows[std::size_t(it.row())];
+    row.erase(row.begin() + it.pos());
+    --m_size;
+    if (row.empty()) {
+        std::vector<Entry>().swap(row);
+        while (!m_rows.empty() && m_rows.back().empty())
+            m_rows.pop_back();
+    }
+    if (it.row() < int(m_rows.size()) && it.pos() < int(m_rows[std::size_t(it.row())].size()))
+        return iterator(this, it.row(), it.pos());
+    return firstFrom(it.row() + 1);
+}
+
+// ------------------------------------------------------------------------------------------
 // Sheet
 
 const Cell *Sheet::cell(int r, int c) const
 {
-    const auto it = m_cells.find(key(r, c));
-    return it == m_cells.end() ? nullptr : &it->second;
+    return m_cells.get(r, c);
 }
 
 Cell *Sheet::cell(int r, int c)
 {
-    ++m_generation;
-    const auto it = m_cells.find(key(r, c));
-    return it == m_cells.end() ? nullptr : &it->second;
+    return m_cells.get(r, c);
 }
 
 Cell &Sheet::ensureCell(int r, int c)
 {
     ++m_generation;
-    const auto k = key(r, c);
-    auto it = m_cells.lower_bound(k);
-    if (it != m_cells.end() && it->first == k)
-        return it->second;
+    if (Cell *cl = m_cells.get(r, c))
+        return *cl;
     Cell cell;
     cell.format = formatIndex(r, c);
-    return m_cells.emplace_hint(it, k, std::move(cell))->second;
+    return m_cells.emplace(key(r, c), std::move(cell)).first->second;
 }
 
 int Sheet::formatIndex(int r, int c) const
@@ -83,36 +192,38 @@ std::optional<Range> Sheet::usedRange() const
     if (m_cells.empty())
         return std::nullopt;
     Range r(kLastRow, kLastCol, 0, 0);
-    for (const auto &[k, cl] : m_cells) {
-        const int row = keyRow(k), col = keyCol(k);
+    const int last = m_cells.lastRow();
+    for (int row = 0; row <= last; ++row) {
+        const auto &cells = m_cells.row(row);
+        if (cells.empty())
+            continue;
         r.r1 = std::min(r.r1, row);
-        r.r2 = std::max(r.r2, row);
-        r.c1 = std::min(r.c1, col);
-        r.c2 = std::max(r.c2, col);
+        r.r2 = row;
+        r.c1 = std::min(r.c1, keyCol(cells.front().first));
+        r.c2 = std::max(r.c2, keyCol(cells.back().first));
     }
     return r;
 }
 
 int Sheet::lastRow() const
 {
-    return m_cells.empty() ? -1 : keyRow(m_cells.rbegin()->first);
+    return m_cells.lastRow();
 }
 
 int Sheet::lastCol() const
 {
     int c = -1;
-    for (const auto &[k, cl] : m_cells)
-        c = std::max(c, keyCol(k));
+    const int last = m_cells.lastRow();
+    for (int row = 0; row <= last; ++row)
+        if (const auto &cells = m_cells.row(row); !cells.empty())
+            c = std::max(c, keyCol(cells.back().first));
     return c;
 }
 
 int Sheet::lastColInRow(int r) const
 {
-    auto it = m_cells.upper_bound(key(r, kLastCol));
-    if (it == m_cells.begin())
-        return -1;
-    --it;
-    return keyRow(it->first) == r ? keyCol(it->first) : -1;
+    const auto &row = m_cells.row(r);
+    return row.empty() ? -1 : keyCol(row.back().first);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -125,31 +236,12 @@ namespace {
 template <typename Fn>
 void forEachCellIn(Sheet::CellMap &cells, const Range &r, Fn fn)
 {
-    if (r.isWholeRows()) {
-        auto it = cells.lower_bound(Sheet::key(r.r1, 0));
-        const auto end = cells.upper_bound(Sheet::key(r.r2, kLastCol));
-        for (; it != end; ++it)
-            fn(Sheet::keyRow(it->first), Sheet::keyCol(it->first), it->second);
-        return;
-    }
-    // Jump from row to row with lower_bound so that a tall range costs the cells it holds.
-    auto it = cells.lower_bound(Sheet::key(r.r1, r.c1));
-    while (it != cells.end()) {
-        const int row = Sheet::keyRow(it->first), col = Sheet::keyCol(it->first);
-        if (row > r.r2)
-            break;
-        if (col < r.c1) {
-            it = cells.lower_bound(Sheet::key(row, r.c1));
-            continue;
-        }
-        if (col > r.c2) {
-            if (row == kLastRow)
-                break;
-            it = cells.lower_bound(Sheet::key(row + 1, r.c1));
-            continue;
-        }
-        fn(row, col, it->second);
-        ++it;
+    const int last = std::min(r.r2, cells.lastRow());
+    for (int row = std::max(r.r1, 0); row <= last; ++row) {
+        auto &entries = const_cast<std::vector<CellMap::Entry> &>(cells.row(row));
+        auto it = std::lower_bound(entries.begin(), entries.end(), r.c1, colLess);
+        for (; it != entries.end() && Sheet::keyCol(it->first) <= r.c2; ++it)
+            fn(row, Sheet::keyCol(it->first), it->second);
     }
 }
 

@@ -13,6 +13,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <type_traits>
+#include <vector>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,6 +107,111 @@ struct ArrayFormula {
     Expr expr;
 };
 
+// A sheet's cells, kept row by row: each row holds its cells in a vector sorted by column,
+// so that a cell costs its own bytes and nothing more (no node, no hash slot). It reads like
+// an ordered map from key (row << 8 | column) to cell: iteration goes row by row, then
+// column by column. Inserting or erasing a cell may move the other cells of its row:
+// pointers and references to cells last only until the next insert or erase.
+class CellMap {
+public:
+    struct Entry {
+        std::uint32_t first;  // the key
+        Cell second;
+    };
+    using value_type = Entry;
+    using size_type = std::size_t;
+
+    template <bool Const>
+    class Iter {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<Const, const Entry *, Entry *>;
+        using reference = std::conditional_t<Const, const Entry &, Entry &>;
+        using Map = std::conditional_t<Const, const CellMap, CellMap>;
+        Iter() = default;
+        Iter(Map *m, int row, int pos) : m_map(m), m_row(row), m_pos(pos) {}
+        operator Iter<true>() const { return Iter<true>(m_map, m_row, m_pos); }
+        reference operator*() const { return m_map->m_rows[std::size_t(m_row)][std::size_t(m_pos)]; }
+        pointer operator->() const { return &**this; }
+        Iter &operator++()
+        {
+            ++m_pos;
+            const int rows = int(m_map->m_rows.size());
+            while (m_row < rows && m_pos >= int(m_map->m_rows[std::size_t(m_row)].size())) {
+                ++m_row;
+                m_pos = 0;
+            }
+            return *this;
+        }
+        Iter operator++(int) { Iter t = *this; ++*this; return t; }
+        Iter &operator--()
+        {
+            if (m_pos > 0 && m_row < int(m_map->m_rows.size())) {
+                --m_pos;
+                return *this;
+            }
+            do
+                --m_row;
+            while (m_row > 0 && m_map->m_rows[std::size_t(m_row)].empty());
+            m_pos = int(m_map->m_rows[std::size_t(m_row)].size()) - 1;
+            return *this;
+        }
+        Iter operator--(int) { Iter t = *this; --*this; return t; }
+        bool operator==(const Iter &o) const { return m_row == o.m_row && m_pos == o.m_pos; }
+        int row() const { return m_row; }
+        int pos() const { return m_pos; }
+
+    private:
+        Map *m_map = nullptr;
+        int m_row = 0, m_pos = 0;
+    };
+    using iterator = Iter<false>;
+    using const_iterator = Iter<true>;
+
+    iterator begin() { return firstFrom(0); }
+    iterator end() { return iterator(this, int(m_rows.size()), 0); }
+    const_iterator begin() const { return const_cast<CellMap *>(this)->begin(); }
+    const_iterator end() const { return const_cast<CellMap *>(this)->end(); }
+    auto rbegin() { return std::reverse_iterator<iterator>(end()); }
+    auto rend() { return std::reverse_iterator<iterator>(begin()); }
+    auto rbegin() const { return std::reverse_iterator<const_iterator>(end()); }
+    auto rend() const { return std::reverse_iterator<const_iterator>(begin()); }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    void clear() { m_rows.clear(); m_size = 0; }
+    void swap(CellMap &o) noexcept { m_rows.swap(o.m_rows); std::swap(m_size, o.m_size); }
+
+    // The cell at (r, c), or null.
+    Cell *get(int r, int c);
+    const Cell *get(int r, int c) const { return const_cast<CellMap *>(this)->get(r, c); }
+    // The cells of one row, sorted by column (empty for a row without cells).
+    const std::vector<Entry> &row(int r) const;
+    // The last row holding a cell, -1 when there is none.
+    int lastRow() const;
+
+    iterator find(std::uint32_t k);
+    const_iterator find(std::uint32_t k) const { return const_cast<CellMap *>(this)->find(k); }
+    iterator lower_bound(std::uint32_t k);
+    const_iterator lower_bound(std::uint32_t k) const { return const_cast<CellMap *>(this)->lower_bound(k); }
+    iterator upper_bound(std::uint32_t k) { return k >= 0xFFFFFFFFu ? end() : lower_bound(k + 1); }
+    const_iterator upper_bound(std::uint32_t k) const { return const_cast<CellMap *>(this)->upper_bound(k); }
+    std::pair<iterator, bool> emplace(std::uint32_t k, Cell c);
+    iterator emplace_hint(const_iterator, std::uint32_t k, Cell c) { return emplace(k, std::move(c)).first; }
+    Cell &operator[](std::uint32_t k) { return emplace(k, Cell()).first->second; }
+    Cell &at(std::uint32_t k);
+    const Cell &at(std::uint32_t k) const { return const_cast<CellMap *>(this)->at(k); }
+    std::size_t erase(std::uint32_t k);
+    iterator erase(iterator it);
+
+private:
+    iterator firstFrom(int row);
+    std::vector<std::vector<Entry>> m_rows;
+    std::size_t m_size = 0;
+};
+
 class Sheet {
 public:
     explicit Sheet(QString name = QString()) : m_name(std::move(name)) {}
@@ -113,7 +221,7 @@ public:
     bool hidden = false; // a hidden sheet tab
 
     // Cells, sparse, ordered by row then column.
-    using CellMap = std::map<std::uint32_t, Cell>;
+    using CellMap = wb::CellMap;
     static std::uint32_t key(int r, int c) { return std::uint32_t(r) << 8 | std::uint32_t(c); }
     static int keyRow(std::uint32_t k) { return int(k >> 8); }
     static int keyCol(std::uint32_t k) { return int(k & 0xFF); }
@@ -123,8 +231,9 @@ public:
     Cell *cell(int r, int c);
     Cell &ensureCell(int r, int c); // a new cell takes the row or column format
     void eraseCell(int r, int c) { ++m_generation; m_cells.erase(key(r, c)); }
-    // Counts the calls that could change cells (the non-const accessors above) and renames,
-    // so that the workbook notices edits made to a sheet directly.
+    // Counts the calls that add, remove or hand out cells in bulk (ensureCell, eraseCell, the
+    // non-const cells()) and renames, so that the workbook notices formulas put on a sheet
+    // directly. A formula changed through cell() alone is not noticed until recalc().
     std::uint64_t generation() const { return m_generation; }
 
     // The format index a cell shows: its own, else its row's, else its column's, else 0.
