@@ -24,8 +24,16 @@ using namespace quorix::wb;
 
 namespace {
 
+// The process's peak resident memory. VmHWM belongs to the address space, which exec
+// renews; ru_maxrss would still count the parent's pages that a fork shared.
 long peakKiB()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;

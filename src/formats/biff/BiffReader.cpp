@@ -200,7 +200,8 @@ bool Reader::next(Record &rec)
     rec.offset = m_pos;
     if (m_pos + 4 + len > m_s.size())
         return fail(QStringLiteral("The workbook stream is cut short."));
-    rec.data = m_s.mid(m_pos + 4, len);
+    // A view on the stream, which outlives the record; CONTINUE data makes a copy.
+    rec.data = QByteArray::fromRawData(m_s.constData() + m_pos + 4, len);
     m_pos += 4 + len;
     // Long records go on in CONTINUE records; text boxes keep theirs apart.
     if (rec.type != R_TXO && rec.type != R_OBJ) {
@@ -666,7 +667,7 @@ bool Reader::readSheet(int index, qsizetype offset)
                 break;
             }
             fm::DecodeResult dr = fm::decodeBiff5(rpn, row, col, m_nameTable, fm::TokenMode::Cell);
-            Expr expr = dr.ok() ? dr.expr : Expr::makeOpaque(rpn, QString());
+            Expr expr = dr.ok() ? std::move(dr.expr) : Expr::makeOpaque(rpn, QString());
             if (!dr.ok())
                 m_warnings << QStringLiteral("The formula in %1 of \"%2\" is kept as it was read: %3")
                                   .arg(cellAddress(row, col), entry.name, dr.error);
@@ -898,14 +899,20 @@ void Reader::readObj(Sheet &sh, const Record &rec)
 
 } // namespace
 
-ReadResult readWorkbook(const QByteArray &file, Workbook &book)
+namespace {
+
+// Takes the file's bytes so that they can go as soon as the stream is out of them.
+ReadResult readWorkbookBytes(QByteArray file, Workbook &book)
 {
     book.reset();
     ReadResult res;
     QList<CompoundStream> streams;
     QStringList names;
     QString error;
-    if (!readCompoundStreams(file, {QStringLiteral("Book"), QStringLiteral("Workbook")}, &streams, &names, &error)) {
+    const bool extracted = readCompoundStreams(file, {QStringLiteral("Book"), QStringLiteral("Workbook")},
+                                               &streams, &names, &error);
+    file = QByteArray();
+    if (!extracted) {
         res.error = QStringLiteral("The file is not an Excel 5/7 workbook: %1.").arg(error);
         return res;
     }
@@ -938,6 +945,13 @@ ReadResult readWorkbook(const QByteArray &file, Workbook &book)
     return reader.run();
 }
 
+} // namespace
+
+ReadResult readWorkbook(const QByteArray &file, Workbook &book)
+{
+    return readWorkbookBytes(file, book);
+}
+
 ReadResult readWorkbookFile(const QString &path, Workbook &book)
 {
     book.reset();
@@ -951,12 +965,13 @@ ReadResult readWorkbookFile(const QString &path, Workbook &book)
         res.error = QStringLiteral("The file is too large for an Excel 5/7 workbook.");
         return res;
     }
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         res.error = QStringLiteral("The file cannot be read: %1.").arg(f.errorString());
         return res;
     }
-    return readWorkbook(bytes, book);
+    f.close();
+    return readWorkbookBytes(std::move(bytes), book);
 }
 
 } // namespace quorix::biff

@@ -518,6 +518,7 @@ private:
     TokenMode mode;
     int pos = 0;
     std::vector<Item> stack;
+    std::vector<Item> scratch;
     QString err;
     bool opaque = false;
     bool sawVolatile = false;
@@ -548,14 +549,18 @@ private:
         stack.push_back({std::move(e), depth});
     }
 
-    bool pop(int n, std::vector<Item>& items)
+    // The top n operands, moved into the decoder's scratch list (reused, so that an
+    // operator costs no allocation of its own); valid until the next pop.
+    bool pop(int n, std::vector<Item>*& items)
     {
         if (int(stack.size()) < n) {
             err = QStringLiteral("An operator lacks its operands");
             return false;
         }
-        items.assign(std::make_move_iterator(stack.end() - n), std::make_move_iterator(stack.end()));
+        scratch.clear();
+        scratch.insert(scratch.end(), std::make_move_iterator(stack.end() - n), std::make_move_iterator(stack.end()));
         stack.resize(stack.size() - size_t(n));
+        items = &scratch;
         return true;
     }
 
@@ -628,12 +633,13 @@ private:
                 iftab = u16(pos + 1);
                 pos += 3;
             }
-            std::vector<Item> items;
+            std::vector<Item>* items = nullptr;
             if (!pop(argc, items))
                 return;
             int depth = 1;
             std::vector<Expr> args;
-            for (Item& it : items) {
+            args.reserve(items->size());
+            for (Item& it : *items) {
                 depth = std::max(depth, it.depth + 1);
                 args.push_back(std::move(it.e));
             }
@@ -643,7 +649,7 @@ private:
             e.func = iftab & 0x7FFF;
             e.args = std::move(args);
             if (f && argc >= f->minArgs && argc <= f->maxArgs) {
-                e.text = QString::fromLatin1(f->name);
+                e.text = detail::functionNameText(f);
             } else {
                 opaque = true;
                 // An add-in function: its name is the first operand.
@@ -651,7 +657,7 @@ private:
                     e.text = e.args[0].text;
                     e.args.erase(e.args.begin());
                 } else {
-                    e.text = f ? QString::fromLatin1(f->name) : QStringLiteral("_FUNC%1").arg(iftab);
+                    e.text = f ? detail::functionNameText(f) : QStringLiteral("_FUNC%1").arg(iftab);
                 }
                 e.func = -1;
             }
@@ -797,9 +803,10 @@ private:
         case tAdd: case tSub: case tMul: case tDiv: case tPower: case tConcat: case tLT:
         case tLE: case tEQ: case tGE: case tGT: case tNE: case tIsect: case tUnion:
         case tRange: {
-            std::vector<Item> items;
-            if (!pop(2, items))
+            std::vector<Item>* pitems = nullptr;
+            if (!pop(2, pitems))
                 return;
+            std::vector<Item>& items = *pitems;
             static const Op ops[] = {Op::Add, Op::Sub, Op::Mul, Op::Div, Op::Power, Op::Concat,
                                      Op::Lt, Op::Le, Op::Eq, Op::Ge, Op::Gt, Op::Ne,
                                      Op::Intersect, Op::Union, Op::Range};
@@ -809,17 +816,19 @@ private:
             return;
         }
         case tUplus: case tUminus: case tPercent: {
-            std::vector<Item> items;
-            if (!pop(1, items))
+            std::vector<Item>* pitems = nullptr;
+            if (!pop(1, pitems))
                 return;
+            std::vector<Item>& items = *pitems;
             const Op op = ptg == tUplus ? Op::Plus : (ptg == tUminus ? Op::Minus : Op::Percent);
             push(Expr::makeUnary(op, std::move(items[0].e)), items[0].depth + 1);
             return;
         }
         case tParen: {
-            std::vector<Item> items;
-            if (!pop(1, items))
+            std::vector<Item>* pitems = nullptr;
+            if (!pop(1, pitems))
                 return;
+            std::vector<Item>& items = *pitems;
             Expr p;
             p.kind = Expr::Kind::Paren;
             p.args.push_back(std::move(items[0].e));
@@ -852,9 +861,10 @@ private:
                 pos += 2 * (w + 1);
             }
             if (grbit & attrSum) {
-                std::vector<Item> items;
-                if (!pop(1, items))
+                std::vector<Item>* pitems = nullptr;
+                if (!pop(1, pitems))
                     return;
+                std::vector<Item>& items = *pitems;
                 std::vector<Expr> args;
                 args.push_back(std::move(items[0].e));
                 push(Expr::makeFunc(4, std::move(args)), items[0].depth + 1);

@@ -26,4 +26,8 @@ int tokenSize(const QByteArray& rpn, int pos);
 // tokens: rows and columns, #REF! for lost ones, tRefN/tAreaN as tRef/tArea.
 void rewriteOpaqueRefs(Expr& opaque);
 
+// A function's name as one shared text (no copy per formula); f from functionByIndex or
+// functionByName.
+const QString& functionNameText(const FunctionInfo* f);
+
 }  // namespace quorix::formula::detail

@@ -257,6 +257,7 @@ constexpr Entry kFunctions[] = {
 
 struct Tables {
     std::vector<FunctionInfo> infos;
+    std::vector<QString> names; // shared by every formula that calls the function
     QHash<QString, int> byName;
     std::array<int, 400> byIndex{};
     Tables()
@@ -266,7 +267,8 @@ struct Tables {
         for (const Entry& e : kFunctions) {
             infos.push_back({e.index, e.name, e.minArgs, e.maxArgs, e.ret, e.args, e.vol,
                              detail::evaluatorKnows(e.index)});
-            byName.insert(QString::fromLatin1(e.name), int(infos.size()) - 1);
+            names.push_back(QString::fromLatin1(e.name));
+            byName.insert(names.back(), int(infos.size()) - 1);
             byIndex[e.index] = int(infos.size()) - 1;
         }
     }
@@ -285,6 +287,12 @@ const FunctionInfo* functionByName(const QString& name)
     const Tables& t = tables();
     auto it = t.byName.constFind(name.toUpper());
     return it == t.byName.constEnd() ? nullptr : &t.infos[*it];
+}
+
+const QString& detail::functionNameText(const FunctionInfo* f)
+{
+    const Tables& t = tables();
+    return t.names[size_t(f - t.infos.data())];
 }
 
 const FunctionInfo* functionByIndex(int index)

@@ -829,7 +829,7 @@ void print(const Expr& e, QString& out, int depth)
         break;
     case Expr::Kind::Func: {
         const FunctionInfo* f = functionByIndex(e.func);
-        out += f ? QString::fromLatin1(f->name)
+        out += f ? detail::functionNameText(f)
                  : (e.text.isEmpty() ? QStringLiteral("_FUNC%1").arg(e.func) : e.text);
         out += u'(';
         for (size_t i = 0; i < e.args.size(); ++i) {

@@ -262,6 +262,7 @@ Expr Expr::makeBinary(Op op, Expr a, Expr b)
     Expr e;
     e.kind = Kind::Binary;
     e.op = op;
+    e.args.reserve(2);
     e.args.push_back(std::move(a));
     e.args.push_back(std::move(b));
     return e;
@@ -272,7 +273,7 @@ Expr Expr::makeFunc(int index, std::vector<Expr> args)
     e.kind = Kind::Func;
     e.func = index;
     if (const FunctionInfo* f = functionByIndex(index))
-        e.text = QString::fromLatin1(f->name);
+        e.text = detail::functionNameText(f);
     e.args = std::move(args);
     return e;
 }
