@@ -16,7 +16,9 @@
 #include <QAccessible>
 #include <QDialog>
 #include <QLabel>
+#include <QBuffer>
 #include <QClipboard>
+#include <QTextBlock>
 #include <QColorDialog>
 #include <QTimer>
 #include <QComboBox>
@@ -100,6 +102,7 @@ private slots:
     void insertText_data();
     void insertText();
     void insertTextFailure();
+    void insertedPicturesKeepTheirOwn();
     void insertImageFixedWhileScrolled();
     void insertImageAtCaretAndFailures();
     void dialogFilterFromQt();
@@ -574,6 +577,71 @@ void TestLetterCommands::insertTextFailure()
         QVERIFY(!QApplication::overrideCursor());
     }
     QFile::remove(big);
+}
+
+namespace {
+// The colours of the letter's inline pictures, in text order.
+QList<QRgb> pictureColors(QTextDocument *doc)
+{
+    QList<QRgb> out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto f = b.begin(); !f.atEnd(); ++f)
+            if (f.fragment().charFormat().isImageFormat()) {
+                const QString name = f.fragment().charFormat().toImageFormat().name();
+                const QVariant res = doc->resource(QTextDocument::ImageResource, QUrl(name));
+                QImage img = res.value<QImage>();
+                if (img.isNull())
+                    img = res.value<QPixmap>().toImage();
+                out << (img.isNull() ? 0 : img.pixel(0, 0) & 0xFFFFFF);
+            }
+    return out;
+}
+} // namespace
+
+void TestLetterCommands::insertedPicturesKeepTheirOwn()
+{
+    LettersFixture fx;
+    QVERIFY(fx.ok);
+    frmLetters *w = newLetter(fx, "ab");
+    richtext::TextControl *tx = w->TXTextControl1;
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString redPng = fx.user + QStringLiteral("/red.png");
+    red.save(redPng);
+    QVERIFY(tx->ObjectInsertAsChar(0, redPng, 1));
+    // A rich-text file with a blue picture of its own (named as the reader names its first).
+    letter::LetterDoc other;
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    blue.save(&buf, "PNG");
+    QTextImageFormat f;
+    f.setName(other.addPicture(blue, png, "png"));
+    f.setWidth(8);
+    f.setHeight(8);
+    QTextCursor(other.doc.get()).insertImage(f);
+    const QString rtf = fx.user + QStringLiteral("/blue.rtf");
+    LettersFixture::write(rtf, letter::writeRtf(other));
+    tx->setSelStart(tx->TextLength());
+    DialogAnswers dlg;
+    dlg.file = rtf;
+    w->mnuInsert_Text->trigger();
+    QCOMPARE(pictureColors(tx->document()), (QList<QRgb>{0xFF0000, 0x0000FF}));
+    // Copy and paste the blue one within the letter: the red one stays red.
+    tx->setSelStart(3);
+    tx->setSelLength(1);
+    w->mnuEdit_Copy->trigger();
+    tx->setSelStart(tx->TextLength());
+    w->mnuEdit_Paste->trigger();
+    QCOMPARE(pictureColors(tx->document()), (QList<QRgb>{0xFF0000, 0x0000FF, 0x0000FF}));
+    // And so they are saved.
+    const QString saved = fx.user + QStringLiteral("/saved.rtf");
+    QVERIFY(SaveLetterFile(w, saved));
+    letter::LetterDoc back;
+    QVERIFY(letter::readRtf(LettersFixture::read(saved), back).ok);
+    QCOMPARE(pictureColors(back.doc.get()), (QList<QRgb>{0xFF0000, 0x0000FF, 0x0000FF}));
 }
 
 void TestLetterCommands::insertImageFixedWhileScrolled()

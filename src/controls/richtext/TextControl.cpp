@@ -2032,8 +2032,7 @@ void TextControl::insertFromMime(const QMimeData *m)
                 if (letter::readRtf(m->data(type), probe, readOptions()).ok && holdsTable(*probe.doc))
                     continue;
             }
-            letter::LetterDoc source;
-            if (letter::insertRtf(m->data(type), m_cursor, &source, readOptions())) {
+            if (insertRichText(m->data(type))) {
                 done = true;
                 break;
             }
@@ -2334,10 +2333,53 @@ bool TextControl::RTFImport(const QString &file)
             return true;
         }
     }
-    letter::LetterDoc source;
-    const letter::ReadResult r = letter::insertRtf(bytes, m_cursor, &source, readOptions());
+    const bool ok = insertRichText(bytes);
     onCursorMoved();
-    return r.ok;
+    return ok;
+}
+
+bool TextControl::insertRichText(const QByteArray &rtf)
+{
+    letter::LetterDoc source;
+    if (!letter::readRtf(rtf, source, readOptions()).ok)
+        return false;
+    // The reader names its pictures from 1 up, as this letter's own may be named: each gets a
+    // fresh name here before the text comes over.
+    QHash<QString, QString> renamed;
+    for (auto it = source.pictures.cbegin(); it != source.pictures.cend(); ++it) {
+        const QVariant res = source.doc->resource(QTextDocument::ImageResource, QUrl(it.key()));
+        QImage img = res.value<QImage>();
+        if (img.isNull())
+            img = res.value<QPixmap>().toImage();
+        renamed.insert(it.key(), m_letter.addPicture(img, it.value().data, it.value().format));
+    }
+    if (!renamed.isEmpty()) {
+        struct Rename {
+            int position, length;
+            QTextImageFormat format;
+        };
+        QList<Rename> edits;
+        for (QTextBlock b = source.doc->begin(); b.isValid(); b = b.next())
+            for (auto f = b.begin(); !f.atEnd(); ++f) {
+                const QTextFragment frag = f.fragment();
+                if (!frag.charFormat().isImageFormat())
+                    continue;
+                QTextImageFormat img = frag.charFormat().toImageFormat();
+                const auto to = renamed.constFind(img.name());
+                if (to == renamed.cend())
+                    continue;
+                img.setName(*to);
+                edits.append({frag.position(), frag.length(), img});
+            }
+        QTextCursor c(source.doc.get());
+        for (const Rename &e : edits) {
+            c.setPosition(e.position);
+            c.setPosition(e.position + e.length, QTextCursor::KeepAnchor);
+            c.setCharFormat(e.format);
+        }
+    }
+    m_cursor.insertFragment(QTextDocumentFragment(source.doc.get()));
+    return true;
 }
 
 bool TextControl::TextImport(const QString &file)

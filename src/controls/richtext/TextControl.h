@@ -407,6 +407,9 @@ private:
     QList<QTextCharFormat> selectionCharFormats() const;
     QList<QTextBlockFormat> selectionBlockFormats() const;
     void insertFromMime(const QMimeData *mime);
+    // Inserts rich text at the caret. Its pictures join this letter under names of their own
+    // (with their bytes), so that none takes the place of a picture the letter already has.
+    bool insertRichText(const QByteArray &rtf);
     QMimeData *mimeFromSelection() const;
     void moveCaret(QTextCursor::MoveOperation op, QTextCursor::MoveMode mode, int n = 1);
     void movePage(bool down, QTextCursor::MoveMode mode);
