@@ -167,6 +167,7 @@ private slots:
     void framesDialog();
     void tableDialog();
     void menusFollowTheSelection();
+    void unknownUnitIsFatal();
 };
 
 // A letter window holding a letter of `pages` pages.
@@ -826,6 +827,22 @@ void TestLetterPrint::menusFollowTheSelection()
     tx->setSelLength(1);
     emit w->mnuFormat->aboutToShow();
     QVERIFY(w->mnuFormat_Image->isEnabled());
+}
+
+void TestLetterPrint::unknownUnitIsFatal()
+{
+    LettersFixture fx;
+    QVERIFY(fx.ok);
+    for (const bool toText : {false, true}) {
+        fx.sb.boxes.clear();
+        DialogUnits = 3;
+        QVERIFY_THROWS_EXCEPTION(FatalEnd, toText ? (void)Twips2DlgString(1440) : (void)DlgString2Twips(QStringLiteral("1")));
+        DialogUnits = 1;
+        QCOMPARE(fx.sb.boxes.size(), 1);
+        const QString name = toText ? QStringLiteral("Twips2DlgString") : QStringLiteral("DlgString2Twips");
+        QVERIFY2(fx.sb.boxes[0].prompt.contains(QStringLiteral("Internal Error in %1()").arg(name)),
+                 qPrintable(fx.sb.boxes[0].prompt));
+    }
 }
 
 QTEST_MAIN(TestLetterPrint)
