@@ -224,5 +224,9 @@ bool CommonDialog::ShowPrinter()
     } else {
         Flags &= ~PDPageNums;
     }
+    if (dlg.printRange() == QAbstractPrintDialog::Selection)
+        Flags |= PDSelection;
+    else
+        Flags &= ~PDSelection;
     return true;
 }
