@@ -151,8 +151,7 @@ void SetFormMode(Workbook &book, DocInfo &rec, const CompanySettings &settings, 
     }
 }
 
-bool SetEditMode(Workbook &book, DocInfo &rec, int mode, bool onlyIfChanged, ModeState &state,
-                 const FormContext &ctx, PrepResult *result)
+bool ApplyMode(Workbook &book, DocInfo &rec, int mode, bool onlyIfChanged, ModeState &state)
 {
     const bool customize = mode == 2;
     // Judged on the form's own mode: the menu's check mark may not have caught up yet.
@@ -171,6 +170,14 @@ bool SetEditMode(Workbook &book, DocInfo &rec, int mode, bool onlyIfChanged, Mod
         if (const auto product = NamedRange(book, QStringLiteral("Product")))
             book.setText(product->sheet, product->range.r1, product->range.c1, rec.MasterMarker);
     }
+    return true;
+}
+
+bool SetEditMode(Workbook &book, DocInfo &rec, int mode, bool onlyIfChanged, ModeState &state,
+                 const FormContext &ctx, PrepResult *result)
+{
+    if (!ApplyMode(book, rec, mode, onlyIfChanged, state))
+        return false;
     const PrepResult r = PrepForm(book, rec, mode, state, ctx);
     if (result)
         *result = r;

@@ -63,6 +63,11 @@ struct ModeState {
     QString lastGoodSelection = QStringLiteral("A1");
 };
 
+// The mode switch without the preparation: the record's mode and marker, and the marker
+// written into the `Product` cell. Returns false (and changes nothing) for onlyIfChanged and
+// the mode the record is in.
+bool ApplyMode(wb::Workbook &book, DocInfo &rec, int mode, bool onlyIfChanged, ModeState &state);
+
 // Sets the record's mode (1 Enter Data, 2 Customize), rewrites the marker into the `Product`
 // cell and runs the preparation. With onlyIfChanged a request for the mode the record is
 // already in does nothing (returns false). A plain sheet never becomes a master: mode 2 adds

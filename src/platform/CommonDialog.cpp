@@ -224,9 +224,5 @@ bool CommonDialog::ShowPrinter()
     } else {
         Flags &= ~PDPageNums;
     }
-    if (dlg.printRange() == QAbstractPrintDialog::Selection)
-        Flags |= PDSelection;
-    else
-        Flags &= ~PDSelection;
     return true;
 }

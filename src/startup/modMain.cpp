@@ -65,6 +65,13 @@ void SetMainMenuLayout(frmMain *w)
     QPushButton *forms = w->cmdMainMenu[2];
     forms->setVisible(false);
     forms->setEnabled(false);
+    // For checks of the program from outside, QUORIX_SHOW_FORMS=1 (read once, at start) shows
+    // the Forms button and lets it work.
+    static const bool showForms = qEnvironmentVariable("QUORIX_SHOW_FORMS") == QLatin1String("1");
+    if (showForms) {
+        forms->setVisible(true);
+        forms->setEnabled(true);
+    }
 
     QPushButton *setup = w->cmdMainMenu[3];
     const int setupWidthTw = Twips::FromPixelsX(setup->width());

@@ -12,9 +12,9 @@
 #include "shared/Globals.h"
 #include "startup/modGlobal.h"
 #include "workspace/modDocs.h"
-#include "workspace/modFormsCalls.h"
 #include "forms/FormsBars.h"
 #include "forms/cmd/modFormsCmd.h"
+#include "forms/modForms.h"
 #include "workspace/modRecent.h"
 #include "workspace/LettersToolbar.h"
 
@@ -103,12 +103,13 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, [this] { FormsPollerTick(this); });
 
     buildLettersMenus();
     buildFormsMenus();
     m_ownMenus = {mnuFile, MasterLettersMenu, LettersHelpMenu, FileMenu, MasterFormsMenu, EditMenu,
                   FormatMenu, mnuObject, ViewMenu, WindowMenu, FormsHelpMenu};
+
+    BindFormWindowCommands(this);
 
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sw) {
         if (sw && sw == m_pending)
@@ -167,9 +168,6 @@ void frmMDI::buildFormsMenus()
     for (int i = 1; i <= 6; ++i)
         connect(mnuRecentForm[i], &QAction::triggered, this, [i] { OpenRecentForm(i); });
     connect(FileMenu, &QMenu::aboutToShow, this, [this] { EnableFormsFileMenu(this); });
-    connect(FileNew, &QAction::triggered, this, [this] { frmForms_FileNew_Click(this); });
-    connect(FileOpen, &QAction::triggered, this, [this] { frmForms_FileOpen_Click(this); });
-    connect(FileExit, &QAction::triggered, this, [this] { close(); });
     quorix::forms::BindFormsCommands(this);
 
     connect(FormsHelpContents, &QAction::triggered, this, [] { HelpContents(); });

@@ -12,7 +12,7 @@
 #include "startup/modGlobal.h"
 #include "startup/modMain.h"
 #include "workspace/modDocs.h"
-#include "workspace/modFormsCalls.h"
+#include "forms/modForms.h"
 #include "workspace/modOutline.h"
 #include "workspace/modRecent.h"
 #include "workspace/modMDIHelp.h"

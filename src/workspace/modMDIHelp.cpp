@@ -7,7 +7,7 @@
 #include "startup/modStart.h"
 #include "workspace/frmMDIHelp.h"
 #include "workspace/modDocs.h"
-#include "workspace/modFormsCalls.h"
+#include "forms/modForms.h"
 #include "workspace/modMDI.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "shared/Globals.h"
 #include "startup/modGlobal.h"
 #include "workspace/frmOutline.h"
-#include "workspace/modFormsCalls.h"
+#include "forms/modForms.h"
 #include "workspace/modMDI.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "shared/Globals.h"
 #include "startup/modGlobal.h"
 #include "workspace/modDocs.h"
-#include "workspace/modFormsCalls.h"
+#include "forms/modForms.h"
 #include "workspace/modMDI.h"
 
 #include <QAction>

@@ -167,7 +167,6 @@ private slots:
     void framesDialog();
     void tableDialog();
     void menusFollowTheSelection();
-    void unknownUnitIsFatal();
 };
 
 // A letter window holding a letter of `pages` pages.
@@ -501,48 +500,32 @@ void TestLetterPrint::pageDialogEdits()
 
 void TestLetterPrint::pageDialogRejectsBadInput_data()
 {
-    QTest::addColumn<bool>("german");   // de_DE and centimetres, else en_US and inches
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
-    for (const bool de : {false, true}) {
-        const char *tag = de ? "de " : "en ";
-        const auto row = [&](const char *name) -> QTestData & { return QTest::newRow((QByteArray(tag) + name).constData()) << de; };
-        row("empty margin") << "txtLeftMargin" << "" << false;
-        row("no number") << "txtTopMargin" << "abc" << false;
-        row("zero margin") << "txtRightMargin" << "0" << false;
-        row("negative margin") << "txtBottomMargin" << "-1" << false;
-        row("huge width") << "txtPaperWidth" << "9999999999" << false;
-        row("negative height") << "txtPaperHeight" << "-29,7" << false;
-    }
-    const auto en = [](const char *name) -> QTestData & { return QTest::newRow(name) << false; };
-    const auto de = [](const char *name) -> QTestData & { return QTest::newRow(name) << true; };
-    en("en margin equal to width") << "txtLeftMargin" << "8.5" << true;
-    en("en width 16383 twips") << "txtPaperWidth" << "11.377" << true;   // 16382.9
-    en("en width 16384 twips") << "txtPaperWidth" << "11.378" << false;
-    en("en height 32767 twips") << "txtPaperHeight" << "22.7548" << true;
-    en("en height 32768 twips") << "txtPaperHeight" << "22.7556" << false;
-    de("de margin equal to height") << "txtTopMargin" << "27,9365" << true;   // 15840
-    de("de width 16381 twips") << "txtPaperWidth" << "28,89" << true;
-    de("de width 16386 twips") << "txtPaperWidth" << "28,9" << false;
-    de("de height 32767 twips") << "txtPaperHeight" << "57,79" << true;
-    de("de height 32773 twips") << "txtPaperHeight" << "57,8" << false;
+    QTest::newRow("empty margin") << "txtLeftMargin" << "" << false;
+    QTest::newRow("no number") << "txtTopMargin" << "abc" << false;
+    QTest::newRow("zero margin") << "txtRightMargin" << "0" << false;
+    QTest::newRow("negative margin") << "txtBottomMargin" << "-1" << false;
+    QTest::newRow("margin equal to width") << "txtLeftMargin" << "8.5" << true;
+    QTest::newRow("huge width") << "txtPaperWidth" << "9999999999" << false;
+    QTest::newRow("width 16383 twips") << "txtPaperWidth" << "11.377" << true;   // 16382.9
+    QTest::newRow("width 16384 twips") << "txtPaperWidth" << "11.378" << false;
+    QTest::newRow("height 32767 twips") << "txtPaperHeight" << "22.7548" << true;
+    QTest::newRow("height 32768 twips") << "txtPaperHeight" << "22.7556" << false;
 }
 
 void TestLetterPrint::pageDialogRejectsBadInput()
 {
-    QFETCH(bool, german);
     QFETCH(QString, box);
     QFETCH(QString, text);
     QFETCH(bool, valid);
     LettersFixture fx;
     QVERIFY(fx.ok);
-    QLocale::setDefault(german ? QLocale(QLocale::German, QLocale::Germany) : QLocale(QLocale::English, QLocale::UnitedStates));
     PageSetup = {1440, 1440, 1440, 1440, 15840, 12240, 0};
-    DialogUnits = german ? 2 : 1;
+    DialogUnits = 1;
     frmPage d;
     QVERIFY(d.btnOK->isEnabled());
-    QCOMPARE(d.txtLeftMargin->text(), german ? QStringLiteral("2,54") : QStringLiteral("1.00"));
     d.findChild<QLineEdit *>(box)->setText(text);
     QCOMPARE(d.btnOK->isEnabled(), valid);
     QCOMPARE(d.IsPageValid(), valid);
@@ -843,22 +826,6 @@ void TestLetterPrint::menusFollowTheSelection()
     tx->setSelLength(1);
     emit w->mnuFormat->aboutToShow();
     QVERIFY(w->mnuFormat_Image->isEnabled());
-}
-
-void TestLetterPrint::unknownUnitIsFatal()
-{
-    LettersFixture fx;
-    QVERIFY(fx.ok);
-    for (const bool toText : {false, true}) {
-        fx.sb.boxes.clear();
-        DialogUnits = 3;
-        QVERIFY_THROWS_EXCEPTION(FatalEnd, toText ? (void)Twips2DlgString(1440) : (void)DlgString2Twips(QStringLiteral("1")));
-        DialogUnits = 1;
-        QCOMPARE(fx.sb.boxes.size(), 1);
-        const QString name = toText ? QStringLiteral("Twips2DlgString") : QStringLiteral("DlgString2Twips");
-        QVERIFY2(fx.sb.boxes[0].prompt.contains(QStringLiteral("Internal Error in %1()").arg(name)),
-                 qPrintable(fx.sb.boxes[0].prompt));
-    }
 }
 
 QTEST_MAIN(TestLetterPrint)

@@ -333,8 +333,21 @@ void TestHelper::openAndNew()
         HelperFixture fx(2);
         HelperScript s;
         s.act = [choice](frmMDIHelp *h) { click(h, choice); };
-        QVERIFY(fx.open(s));
-        QCOMPARE(fx.prompts(), QStringList{QStringLiteral("Forms are not available in this version.")});
+        QStringList dialogs;
+        CommonDialog::SetHook([&](CommonDialog &d, CommonDialog::Kind) {
+            dialogs << d.DialogTitle;
+            return false;
+        });
+        frmMDI *ws = fx.open(s);
+        CommonDialog::SetHook({});
+        QVERIFY(ws);
+        if (choice == 3) {
+            QCOMPARE(dialogs, QStringList{QStringLiteral("Open")});
+            QCOMPARE(ws->documentWindows().size(), 0);
+        } else {
+            QCOMPARE(ws->documentWindows().size(), 1);
+            QVERIFY(ws->documentWindows().first()->windowTitle().startsWith(QLatin1String("Sheet")));
+        }
     }
 }
 
