@@ -82,6 +82,7 @@ Form AddForm(frmMDI *w, bool master = false)
     if (master)
         f.ss->SetEnableProtection(true);
     QCoreApplication::processEvents();
+    frmForms_Timer1_Timer(w); // the poller's tick brings the menus and toolbars in line
     return f;
 }
 
@@ -113,8 +114,9 @@ public:
     ModalCanceller()
     {
         m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [] {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
             if (QWidget *m = QApplication::activeModalWidget()) {
+                seen << QString::fromLatin1(m->metaObject()->className());
                 if (auto *d = qobject_cast<QDialog *>(m))
                     d->reject();
                 else
@@ -123,6 +125,7 @@ public:
         });
         m_timer.start();
     }
+    QStringList seen; // class names of the modal windows cancelled
 
 private:
     QTimer m_timer;
@@ -156,6 +159,7 @@ private slots:
     void cleanup();
     void menuItemsReachTheirCommands();
     void toolbarReachesItsCommands();
+    void moreBindings();
     void marksAfterCancelAndOnChange();
     void masterFormatCommandsKeepProtection();
     void formatSheetKeepsTheSelection();
@@ -346,6 +350,75 @@ void TestFormCmd::toolbarReachesItsCommands()
     emit w->cboZoom->activated(w->cboZoom->currentIndex());
     QCOMPARE(f.ss->ViewScale(), 80);
     ZoomClickEnabled = true;
+}
+
+void TestFormCmd::moreBindings()
+{
+    ModalCanceller cancel;
+    Form a = AddForm(w);
+    Put(a, "A1", "print me");
+    // Printing and the preview go through their own dialogs and never mark.
+    a.rec().Modified = false;
+    Item(w, "FilePrint")->trigger();
+    QTRY_VERIFY(cancel.seen.contains("QPrintDialog"));
+    Item(w, "FilePrintPreview")->trigger();
+    QTRY_VERIFY(cancel.seen.contains("QPrintPreviewDialog"));
+    PressRelease(w, "imgPrint");
+    QCOMPARE(cancel.seen.count("QPrintDialog"), 2);
+    QVERIFY(!a.rec().Modified);
+    // The drawing tools.
+    const struct { const char *button; int mode; } tools[] = {
+        {"btnLine", sheet::kModeLine}, {"btnRect", sheet::kModeRectangle}, {"btnOval", sheet::kModeOval},
+        {"btnArc", sheet::kModeArc}, {"btnPoly", sheet::kModePolygon}};
+    for (const auto &t : tools) {
+        Click(w, t.button);
+        QCOMPARE(a.ss->Mode(), t.mode);
+        a.ss->SetMode(sheet::kModeNormal);
+    }
+    // An object command with no object selected shows the control's text and goes on.
+    m_messages.clear();
+    Item(w, "mnuObject_BringToFront")->trigger();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(!m_messages[0].isEmpty());
+    // View toggles: the record and the default of plain sheets.
+    const bool masterDefault = MasterFormatToolbar;
+    Item(w, "ViewFMT")->trigger();
+    QVERIFY(!a.rec().FormatToolbar);
+    QVERIFY(!SheetFormatToolbar);
+    QCOMPARE(MasterFormatToolbar, masterDefault); // the other kind's default stays
+    Item(w, "ViewFMT")->trigger();
+    QVERIFY(a.rec().FormatToolbar && SheetFormatToolbar);
+    // Window arrangements and the window list.
+    Form b = AddForm(w);
+    QMdiSubWindow *sa = qobject_cast<QMdiSubWindow *>(a.doc->parentWidget());
+    QMdiSubWindow *sb2 = qobject_cast<QMdiSubWindow *>(b.doc->parentWidget());
+    Item(w, "WindowTileVertical")->trigger();
+    QCOMPARE(sa->y(), sb2->y());
+    QVERIFY(sa->x() != sb2->x());
+    Item(w, "WindowTileHorizontal")->trigger();
+    QCOMPARE(sa->x(), sb2->x());
+    QVERIFY(sa->y() != sb2->y());
+    Item(w, "WindowCascade")->trigger();
+    QVERIFY(sa->pos() != sb2->pos());
+    QMenu *windows = FormsMenu(w, "WindowMenu");
+    emit windows->aboutToShow();
+    QStringList listed;
+    for (QAction *act : windows->actions())
+        if (act->property("windowListEntry").toBool() && !act->isSeparator())
+            listed << act->text();
+    QCOMPARE(listed.size(), 2);
+    QVERIFY(listed[0].startsWith("&1 ") && listed[1].startsWith("&2 "));
+    // Format > Sheet and the Pattern items through the menu, on a master.
+    Form m = AddForm(w, true);
+    m.ss->SetSelection("C5");
+    for (const char *item : {"FormatSheetFont", "FormatSheetBorder", "FormatSheetPattern", "FormatColumnPattern",
+                             "FormatRowPattern"}) {
+        m.rec().Modified = false;
+        Item(w, item)->trigger();
+        QVERIFY2(m.rec().Modified, item);
+        QCOMPARE(m.ss->Selection(), QString("C5"));
+        QVERIFY(m.ss->EnableProtection());
+    }
 }
 
 void TestFormCmd::marksAfterCancelAndOnChange()

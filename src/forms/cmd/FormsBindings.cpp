@@ -260,9 +260,14 @@ void BindFormsCommands(frmMDI *w)
     onItem(w, "mnuObject_BringToFront", frmForms_mnuObject_BringToFront_Click);
     onItem(w, "mnuObject_SendToBack", frmForms_mnuObject_SendToBack_Click);
     // View
-    onItem(w, "ViewFOT", [](frmMDI *m) { ToggleToolbar(m, 0); });
-    onItem(w, "ViewOBT", [](frmMDI *m) { ToggleToolbar(m, 1); });
-    onItem(w, "ViewFMT", [](frmMDI *m) { ToggleToolbar(m, 2); });
+    for (int which = 0; which < 3; ++which) {
+        const char *names[3] = {"ViewFOT", "ViewOBT", "ViewFMT"};
+        if (QAction *a = FormsAction(w, QString::fromLatin1(names[which])))
+            QObject::connect(a, &QAction::triggered, w, [w, a, which](bool checked) {
+                // a checkable item has flipped its check mark already
+                ToggleToolbar(w, which, a->isCheckable() ? std::optional<bool>(checked) : std::nullopt);
+            });
+    }
     onItem(w, "ViewAllow", frmForms_ViewAllow_Click);
     onItem(w, "ViewShow", frmForms_ViewShow_Click);
     // Window

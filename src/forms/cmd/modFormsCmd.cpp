@@ -1115,7 +1115,7 @@ void NumberFormatButton(frmMDI *w, int which)
     });
 }
 
-void ToggleToolbar(frmMDI *w, int which)
+void ToggleToolbar(frmMDI *w, int which, std::optional<bool> checked)
 {
     static const char *const procs[3] = {"frmForms_ViewFOT_Click", "frmForms_ViewOBT_Click",
                                          "frmForms_ViewFMT_Click"};
@@ -1125,8 +1125,8 @@ void ToggleToolbar(frmMDI *w, int which)
         QAction *item = which == 0 ? w->ViewFOT : which == 1 ? w->ViewOBT : w->ViewFMT;
         if (!item)
             return;
+        const bool on = checked.value_or(!item->isChecked());
         item->setCheckable(true);
-        const bool on = !item->isChecked();
         item->setChecked(on);
         const ActiveForm f = ActiveFormOf(w);
         if (DocInfo *r = f.record()) {

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 class frmMDI;
@@ -123,7 +124,9 @@ void frmForms_imgFaceDown_Click(frmMDI *w, int index);
 void frmForms_imgAlign_Click(frmMDI *w, int index);
 void frmForms_imgAlignDown_Click(frmMDI *w, int index);
 void NumberFormatButton(frmMDI *w, int which); // 0 currency, 1 percent, 2 comma, 3 fraction
-void ToggleToolbar(frmMDI *w, int which);       // 0 File, 1 Drawing, 2 Format
+// The View menu's toolbar items (0 File, 1 Drawing, 2 Format): the check mark flips, or takes
+// `checked` when the item has flipped it already.
+void ToggleToolbar(frmMDI *w, int which, std::optional<bool> checked = std::nullopt);
 
 // ---- popups and swatches ------------------------------------------------------------------
 void frmForms_btnBorder_Click(frmMDI *w);
