@@ -2,11 +2,15 @@
 
 #include <QtTest>
 
+#include <map>
+#include <random>
+
 using namespace quorix::wb;
 
 class TestWorkbook : public QObject {
     Q_OBJECT
 private slots:
+    void cellMapActsAsOrderedMap();
     void addresses_data();
     void addresses();
     void wholeColumnAndRowFormatsAreRanges();
@@ -28,6 +32,56 @@ private slots:
     void resolveNamesAndAddresses();
     void arrayFormulasFollowEdits();
 };
+
+void TestWorkbook::cellMapActsAsOrderedMap()
+{
+    // Random inserts and erases, checked against an ordered map: iteration both ways, find,
+    // bounds, and rows left empty in between.
+    CellMap cells;
+    std::map<std::uint32_t, double> oracle;
+    std::mt19937 rng(7);
+    for (int step = 0; step < 20000; ++step) {
+        const int r = int(rng() % 40) * (step % 3 == 0 ? 400 : 1), c = int(rng() % 256);
+        const std::uint32_t k = Sheet::key(std::min(r, kLastRow), c);
+        if (rng() % 3 == 0) {
+            QCOMPARE(cells.erase(k), oracle.erase(k));
+        } else {
+            Cell cl;
+            cl.value = Value::number(step);
+            const bool added = cells.emplace(k, cl).second;
+            QCOMPARE(added, oracle.emplace(k, step).second);
+        }
+        if (step % 997 == 0 || step == 19999) {
+            QCOMPARE(cells.size(), oracle.size());
+            auto o = oracle.begin();
+            for (const auto &[key, cell] : cells) {
+                QVERIFY(o != oracle.end());
+                QCOMPARE(key, o->first);
+                QCOMPARE(cell.value.toNumber(), o->second);
+                ++o;
+            }
+            QVERIFY(o == oracle.end());
+            auto ro = oracle.rbegin();
+            for (auto it = cells.rbegin(); it != cells.rend(); ++it, ++ro)
+                QCOMPARE(it->first, ro->first);
+            for (int probe = 0; probe < 200; ++probe) {
+                const std::uint32_t q = Sheet::key(int(rng() % 16384), int(rng() % 256));
+                const auto lb = cells.lower_bound(q);
+                const auto olb = oracle.lower_bound(q);
+                QCOMPARE(lb == cells.end(), olb == oracle.end());
+                if (olb != oracle.end())
+                    QCOMPARE(lb->first, olb->first);
+                QCOMPARE(cells.find(q) == cells.end(), !oracle.count(q));
+            }
+        }
+    }
+    // Erasing through an iterator gives the next cell, across empty rows.
+    auto it = cells.begin();
+    while (it != cells.end())
+        it = cells.erase(it);
+    QVERIFY(cells.empty());
+    QVERIFY(cells.begin() == cells.end());
+}
 
 void TestWorkbook::arrayFormulasFollowEdits()
 {

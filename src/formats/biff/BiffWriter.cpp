@@ -53,6 +53,51 @@ void record(QByteArray &s, std::uint16_t type, const Out &o)
     record(s, type, o.data);
 }
 
+// A short record built in place and appended to the stream at once, header and all.
+class Rec {
+public:
+    Rec(QByteArray &s, unsigned type) : m_s(s)
+    {
+        m_buf[0] = char(type & 0xFF);
+        m_buf[1] = char(type >> 8);
+    }
+    ~Rec()
+    {
+        const int len = m_n - 4;
+        m_buf[2] = char(len & 0xFF);
+        m_buf[3] = char(len >> 8);
+        m_s.append(m_buf, m_n);
+    }
+    Rec &u8(unsigned v)
+    {
+        if (m_n < int(sizeof m_buf))
+            m_buf[m_n++] = char(v & 0xFF);
+        return *this;
+    }
+    Rec &u16(unsigned v) { u8(v); return u8(v >> 8); }
+    Rec &u32(std::uint32_t v) { u16(v & 0xFFFF); return u16(v >> 16); }
+    Rec &f64(double d)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &d, 8);
+        u32(std::uint32_t(bits & 0xFFFFFFFFu));
+        return u32(std::uint32_t(bits >> 32));
+    }
+    // Callers keep records within kMaxRecordData; anything beyond is cut, never overrun.
+    Rec &bytes(const QByteArray &b)
+    {
+        const int n = int(std::min<qsizetype>(b.size(), qsizetype(sizeof m_buf) - m_n));
+        std::memcpy(m_buf + m_n, b.constData(), size_t(n));
+        m_n += n;
+        return *this;
+    }
+
+private:
+    QByteArray &m_s;
+    char m_buf[4 + kMaxRecordData];
+    int m_n = 4;
+};
+
 void record16(QByteArray &s, std::uint16_t type, unsigned v)
 {
     record(s, type, Out().u16(v));
@@ -151,9 +196,9 @@ bool Writer::check()
                 error = QStringLiteral("The sheet \"%1\" has cells beyond row 16384 or column IV.").arg(name);
                 return false;
             }
-            const QString where = QStringLiteral("%1 of sheet \"%2\"").arg(cellAddress(row, col), name);
             if (c.value.isText() && !c.formula) {
                 const QString &t = c.value.toText();
+                const QString where = QStringLiteral("%1 of sheet \"%2\"").arg(cellAddress(row, col), name);
                 if (t.size() > 255) {
                     error = QStringLiteral("The text in %1 is longer than the 255 characters an Excel 5/7 cell holds.").arg(where);
                     return false;
@@ -173,10 +218,14 @@ void Writer::collectFormats()
 {
     // Cell formats in the order they are first used, so that a file read and written again
     // comes out the same.
-    QSet<int> seen;
+    std::vector<char> seen(size_t(std::max(m_book.formats().size(), 1)), 0);
     auto use = [&](int f) {
-        if (!seen.contains(f)) {
-            seen.insert(f);
+        if (f < 0)
+            return;
+        if (size_t(f) >= seen.size())
+            seen.resize(size_t(f) + 1, 0);
+        if (!seen[size_t(f)]) {
+            seen[size_t(f)] = 1;
             m_usedFormats.push_back(f);
         }
     };
@@ -412,14 +461,9 @@ bool Writer::writeSheet(QByteArray &s, int index)
                                 .u16(used ? unsigned(used->c1) : 0).u16(used ? unsigned(used->c2 + 1) : 0).u16(0));
     // Rows: those with cells, a height, a format or hidden.
     QMap<int, std::pair<int, int>> rowSpan;
-    for (const auto &[k, c] : sh.cells()) {
-        const int r = Sheet::keyRow(k), col = Sheet::keyCol(k);
-        auto it = rowSpan.find(r);
-        if (it == rowSpan.end())
-            rowSpan.insert(r, {col, col + 1});
-        else
-            it->second = col + 1;
-    }
+    for (int r = 0, last = sh.cells().lastRow(); r <= last; ++r)
+        if (const auto &cells = sh.cells().row(r); !cells.empty())
+            rowSpan.insert(r, {Sheet::keyCol(cells.front().first), Sheet::keyCol(cells.back().first) + 1});
     for (auto it = sh.rowHeights().cbegin(); it != sh.rowHeights().cend(); ++it)
         if (!rowSpan.contains(it.key()))
             rowSpan.insert(it.key(), {0, 0});
@@ -447,8 +491,6 @@ bool Writer::writeSheet(QByteArray &s, int index)
     for (const auto &[k, c] : sh.cells()) {
         const int r = Sheet::keyRow(k), col = Sheet::keyCol(k);
         const unsigned xf = unsigned(xfOf(c.format));
-        Out head;
-        head.u16(unsigned(r)).u16(unsigned(col)).u16(xf);
         if (c.formula) {
             const ArrayFormula *array = sh.arrayFormulas.isEmpty() ? nullptr : sh.arrayAt(r, col);
             fm::EncodeResult er;
@@ -479,33 +521,40 @@ bool Writer::writeSheet(QByteArray &s, int index)
                             .arg(cellAddress(r, col), sh.name());
                 return false;
             }
-            Out o = head;
             const Value &v = c.value;
             bool str = false;
-            switch (v.type()) {
-            case Value::Type::Number:
-                o.f64(v.toNumber());
-                break;
-            case Value::Type::Text:
-                if (v.toText().isEmpty())
-                    o.u8(3).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF);
-                else {
-                    o.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF);
-                    str = true;
+            {
+                Rec o(s, R_FORMULA);
+                o.u16(unsigned(r)).u16(unsigned(col)).u16(xf);
+                switch (v.type()) {
+                case Value::Type::Number:
+                    o.f64(v.toNumber());
+                    break;
+                case Value::Type::Text:
+                    if (v.toText().isEmpty()) {
+                        o.u8(3).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF);
+                    } else {
+                        o.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF);
+                        str = true;
+                    }
+                    break;
+                case Value::Type::Boolean:
+                    o.u8(1).u8(0).u8(v.toBool() ? 1 : 0).u8(0).u8(0).u8(0).u16(0xFFFF);
+                    break;
+                case Value::Type::Error:
+                    o.u8(2).u8(0).u8(unsigned(v.errorCode())).u8(0).u8(0).u8(0).u16(0xFFFF);
+                    break;
+                case Value::Type::Empty:
+                    o.f64(0);
+                    break;
                 }
-                break;
-            case Value::Type::Boolean:
-                o.u8(1).u8(0).u8(v.toBool() ? 1 : 0).u8(0).u8(0).u8(0).u16(0xFFFF);
-                break;
-            case Value::Type::Error:
-                o.u8(2).u8(0).u8(unsigned(v.errorCode())).u8(0).u8(0).u8(0).u16(0xFFFF);
-                break;
-            case Value::Type::Empty:
-                o.f64(0);
-                break;
+                // The encoder starts a volatile formula's tokens with a volatile tAttr; kept
+                // tokens and arrays are asked.
+                const bool vol = array || c.formula->expr.kind == Expr::Kind::Opaque
+                                     ? fm::isVolatile(c.formula->expr)
+                                       : er.rpn.size() >= 2 && er.rpn[0] == char(0x19) && (er.rpn[1] & 0x01);
+                o.u16(vol ? 0x01 : 0x00).u32(0).u16(unsigned(er.rpn.size())).bytes(er.rpn);
             }
-            o.u16(fm::isVolatile(c.formula->expr) ? 0x01 : 0x00).u32(0).u16(unsigned(er.rpn.size())).bytes(er.rpn);
-            record(s, R_FORMULA, o);
             if (!arrayRecord.isEmpty())
                 record(s, R_ARRAY, arrayRecord);
             if (str) {
@@ -516,21 +565,21 @@ bool Writer::writeSheet(QByteArray &s, int index)
         }
         switch (c.value.type()) {
         case Value::Type::Empty:
-            record(s, R_BLANK, head);
+            Rec(s, R_BLANK).u16(unsigned(r)).u16(unsigned(col)).u16(xf);
             break;
         case Value::Type::Number:
-            record(s, R_NUMBER, Out(head).f64(c.value.toNumber()));
+            Rec(s, R_NUMBER).u16(unsigned(r)).u16(unsigned(col)).u16(xf).f64(c.value.toNumber());
             break;
         case Value::Type::Text: {
             const QByteArray t = text8(c.value.toText(), 255);
-            record(s, R_LABEL, Out(head).u16(unsigned(t.size())).bytes(t));
+            Rec(s, R_LABEL).u16(unsigned(r)).u16(unsigned(col)).u16(xf).u16(unsigned(t.size())).bytes(t);
             break;
         }
         case Value::Type::Boolean:
-            record(s, R_BOOLERR, Out(head).u8(c.value.toBool() ? 1 : 0).u8(0));
+            Rec(s, R_BOOLERR).u16(unsigned(r)).u16(unsigned(col)).u16(xf).u8(c.value.toBool() ? 1 : 0).u8(0);
             break;
         case Value::Type::Error:
-            record(s, R_BOOLERR, Out(head).u8(unsigned(c.value.errorCode())).u8(1));
+            Rec(s, R_BOOLERR).u16(unsigned(r)).u16(unsigned(col)).u16(xf).u8(unsigned(c.value.errorCode())).u8(1);
             break;
         }
     }
@@ -630,7 +679,10 @@ bool Writer::run(QByteArray *stream)
     }
 
     QByteArray s;
-    s.reserve(1 << 20);
+    qsizetype cells = 0;
+    for (int i = 0; i < m_book.sheetCount(); ++i)
+        cells += qsizetype(m_book.sheet(i).cells().size());
+    s.reserve((1 << 16) + std::min<qsizetype>(cells * 32, 256 << 20)); // about one record a cell
     QVector<qsizetype> patches;
     writeGlobals(s, &patches);
     for (const DefinedName *n : m_written) {
