@@ -3,6 +3,7 @@
 #include "controls/sheet/SS.h"
 #include "SheetFixtures.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -65,6 +66,7 @@ private slots:
     void protectionByCellLeavesSelection();
     void readAndWrite();
     void paintsFillsAndOverflow();
+    void accessibleTable();
 };
 
 void TestSheet::selectionByText_data()
@@ -487,6 +489,39 @@ void TestSheet::paintsFillsAndOverflow()
             blue = c.blue() > 150 && c.red() < 120 && c.green() < 120;
         }
     QVERIFY(blue);
+}
+
+void TestSheet::accessibleTable()
+{
+    Fixture t;
+    sheetfix::protectedForm(t.ss.workbook());
+    t.ss.SetTextRC(3, 3, QStringLiteral("12.5"));
+    t.ss.show();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&t.ss);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Table);
+    QAccessibleTableInterface *table = iface->tableInterface();
+    QVERIFY(table);
+    QVERIFY(table->rowCount() >= 3 && table->columnCount() >= 3);
+    QCOMPARE(iface->childCount(), table->rowCount() * table->columnCount());
+    QAccessibleInterface *a1 = table->cellAt(0, 0);
+    QCOMPARE(a1->role(), QAccessible::Cell);
+    QCOMPARE(a1->text(QAccessible::Name), QStringLiteral("Order form"));
+    QVERIFY(a1->state().readOnly);
+    QVERIFY(!table->cellAt(1, 1)->state().readOnly);
+    QCOMPARE(table->cellAt(2, 2)->text(QAccessible::Name), QStringLiteral("12.5"));
+    QCOMPARE(a1->tableCellInterface()->rowIndex(), 0);
+    QCOMPARE(table->columnDescription(2), QStringLiteral("C"));
+    QCOMPARE(table->rowDescription(4), QStringLiteral("5"));
+    QAccessibleInterface *b2 = table->cellAt(1, 1);
+    QCOMPARE(iface->child(iface->indexOfChild(b2)), b2);
+    QCOMPARE(b2->parent()->object(), &t.ss);
+    // Selection and later content are read live.
+    t.ss.SetSelection(QStringLiteral("B2:C3"));
+    QVERIFY(b2->tableCellInterface()->isSelected());
+    QCOMPARE(table->selectedCellCount(), 4);
+    t.ss.SetTextRC(2, 2, QStringLiteral("7"));
+    QCOMPARE(table->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("7"));
 }
 
 QTEST_MAIN(TestSheet)

@@ -181,7 +181,8 @@ void dump(const Workbook &b, QTextStream &out)
         for (const DrawingObject &o : sh.objects)
             out << "  object type=" << int(o.type) << " from=" << cellAddress(o.row1, o.col1) << " to="
                 << cellAddress(o.row2, o.col2) << " line=" << colorText(b, o.lineColor) << '/' << o.lineStyle
-                << '/' << o.lineWeight << " fill=" << o.fillPattern << '/' << colorText(b, o.fillFg) << '\n';
+                << '/' << o.lineWeight << " fill=" << o.fillPattern << '/' << colorText(b, o.fillFg)
+                << (o.printable ? "" : " noprint") << (o.locked ? "" : " unlocked") << '\n';
     }
 }
 

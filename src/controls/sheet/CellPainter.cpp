@@ -408,7 +408,7 @@ void CellPainter::paint(QPainter &p, const CellBlock &b, const CellPaintOptions 
 }
 
 void CellPainter::paintObjects(QPainter &p, const CellBlock &b, const QVector<int> &selectedIds,
-                               bool noColor) const
+                               bool noColor, bool printing) const
 {
     if (m_sheet < 0 || m_sheet >= m_book.sheetCount())
         return;
@@ -426,6 +426,8 @@ void CellPainter::paintObjects(QPainter &p, const CellBlock &b, const QVector<in
         return QPointF(b.origin.x() + (t.x() - baseX) * b.scale, b.origin.y() + (t.y() - baseY) * b.scale);
     };
     for (const DrawingObject &o : sh.objects) {
+        if (printing && !o.printable)
+            continue;
         const QRectF tw = objectRectTwips(L, o);
         const QRectF rc(map(tw.topLeft()), map(tw.bottomRight()));
         if (!rc.normalized().adjusted(-4, -4, 4, 4).intersects(area))

@@ -35,8 +35,9 @@ public:
 
     void paint(QPainter &p, const CellBlock &block, const CellPaintOptions &opt) const;
     // Objects of the sheet that meet the block; selected ones get handles.
+    // Printing leaves out the objects that are not to be printed.
     void paintObjects(QPainter &p, const CellBlock &block, const QVector<int> &selectedIds,
-                      bool noColor) const;
+                      bool noColor, bool printing = false) const;
 
     // Device x of a column's left edge and y of a row's top within a block (c may be c2 + 1).
     static double xOf(const SheetLayout &l, const CellBlock &b, int c);

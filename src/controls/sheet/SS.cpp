@@ -1,11 +1,13 @@
 #include "SS.h"
 
 #include "CellPainter.h"
+#include "SheetAccessible.h"
 #include "SheetLayout.h"
 
 #include "formats/biff/Biff.h"
 #include "formats/cp1252/Cp1252.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +39,11 @@ SS::SS(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(QStringLiteral("Sheet"));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&SheetAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
 
     m_editBarWidget = new QWidget(this);
     auto *row = new QHBoxLayout(m_editBarWidget);
@@ -166,6 +173,7 @@ void SS::bookChanged(ChangeKind kind, int sheet, const Range &range)
     viewport()->update();
     if (!m_editing)
         updateEditBar();
+    SheetAccessible::sheetChanged(this);
     emit Changed();
 }
 
@@ -1234,7 +1242,9 @@ int SS::ObjDelete()
         return fail(kErrNoObject);
     wb::Sheet &sh = currentSheet();
     if (sh.protection.enabled && sh.protection.objects)
-        return fail(kErrLocked, QStringLiteral("Locked objects cannot be changed."));
+        for (const DrawingObject &o : sh.objects)
+            if (o.locked && m_selObjects.contains(o.id))
+                return fail(kErrLocked, QStringLiteral("Locked objects cannot be changed."));
     sh.objects.removeIf([&](const DrawingObject &o) { return m_selObjects.contains(o.id); });
     m_selObjects.clear();
     m_book->notify(ChangeKind::Content, m_book->activeSheet, Range());

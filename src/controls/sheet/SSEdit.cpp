@@ -425,7 +425,9 @@ void SS::moveSelectedObjects(const QPoint &delta)
 {
     wb::Sheet &sh = currentSheet();
     if (sh.protection.enabled && sh.protection.objects)
-        return;
+        for (const DrawingObject &o : sh.objects)
+            if (o.locked && m_selObjects.contains(o.id))
+                return;
     const double s = pixelsPerTwip();
     const QPointF d(delta.x() / s, delta.y() / s);
     for (DrawingObject &o : sh.objects) {
@@ -441,26 +443,5 @@ void SS::moveSelectedObjects(const QPoint &delta)
     }
     m_book->notify(ChangeKind::Content, m_book->activeSheet, Range());
 }
-
-// ---- not yet here ---------------------------------------------------------------------------
-
-int SS::GotoDlg() { return fail(kErrNotAvailable); }
-int SS::CalculationDlg() { return fail(kErrNotAvailable); }
-int SS::DefinedNameDlg() { return fail(kErrNotAvailable); }
-int SS::SortDlg() { return fail(kErrNotAvailable); }
-int SS::FilePageSetupDlg() { return fail(kErrNotAvailable); }
-int SS::FilePrintSetupDlg() { return fail(kErrNotAvailable); }
-int SS::FormatAlignmentDlg() { return fail(kErrNotAvailable); }
-int SS::FormatFontDlg() { return fail(kErrNotAvailable); }
-int SS::FormatBorderDlg() { return fail(kErrNotAvailable); }
-int SS::FormatPatternDlg() { return fail(kErrNotAvailable); }
-int SS::FormatNumberDlg() { return fail(kErrNotAvailable); }
-int SS::ColWidthDlg() { return fail(kErrNotAvailable); }
-int SS::RowHeightDlg() { return fail(kErrNotAvailable); }
-int SS::ColorPaletteDlg() { return fail(kErrNotAvailable); }
-int SS::ProtectionDlg() { return fail(kErrNotAvailable); }
-int SS::LineStyleDlg() { return fail(kErrNotAvailable); }
-int SS::ObjNameDlg() { return fail(kErrNotAvailable); }
-int SS::ObjOptionsDlg() { return fail(kErrNotAvailable); }
 
 } // namespace sheet

@@ -4,6 +4,7 @@
 
 #include "CellPainter.h"
 #include "CycleCheck.h"
+#include "SheetAccessible.h"
 #include "SheetLayout.h"
 
 #include "formats/cp1252/Cp1252.h"
@@ -430,6 +431,7 @@ void SS::selectionChanged()
     if (!m_editing)
         updateEditBar();
     viewport()->update();
+    SheetAccessible::activeCellChanged(this);
     if (m_doSelChange)
         emit SelChange();
 }

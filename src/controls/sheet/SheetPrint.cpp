@@ -189,7 +189,7 @@ void SheetPrinter::paintPage(QPainter &p, int page, double k) const
     auto block = [&](int r1, int c1, int r2, int c2, double x, double y) {
         CellBlock b{r1, c1, r2, c2, QPointF(x, y), s};
         painter.paint(p, b, opt);
-        painter.paintObjects(p, b, {}, ps.noColor);
+        painter.paintObjects(p, b, {}, ps.noColor, true);
     };
     const double cx = x0 + headW, cy = y0 + headH;
     if (rowsTitle && colsTitle)

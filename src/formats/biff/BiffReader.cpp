@@ -868,6 +868,8 @@ void Reader::readObj(Sheet &sh, const Record &rec)
     DrawingObject o;
     o.type = ObjectType(ot);
     o.id = b.u16(6);
+    o.locked = b.u16(8) & 0x0001;
+    o.printable = b.u16(8) & 0x0010;
     o.col1 = b.u16(10); o.dx1 = b.u16(12); o.row1 = b.u16(14); o.dy1 = b.u16(16);
     o.col2 = b.u16(18); o.dx2 = b.u16(20); o.row2 = b.u16(22); o.dy2 = b.u16(24);
     const int cbMacro = b.u16(26);

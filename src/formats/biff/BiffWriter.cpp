@@ -588,7 +588,8 @@ bool Writer::writeSheet(QByteArray &s, int index)
     for (const DrawingObject &o : sh.objects) {
         ++objIndex;
         Out r;
-        const unsigned grbit = 0x0011 | (o.fillAuto ? 0x2000u : 0u) | (o.lineAuto ? 0x4000u : 0u); // locked, printed
+        const unsigned grbit = (o.locked ? 0x0001u : 0u) | (o.printable ? 0x0010u : 0u)
+                               | (o.fillAuto ? 0x2000u : 0u) | (o.lineAuto ? 0x4000u : 0u);
         r.u32(unsigned(objIndex)).u16(unsigned(o.type)).u16(unsigned(o.id > 0 ? o.id : objIndex)).u16(grbit);
         r.u16(unsigned(o.col1)).u16(unsigned(o.dx1)).u16(unsigned(o.row1)).u16(unsigned(o.dy1));
         r.u16(unsigned(o.col2)).u16(unsigned(o.dx2)).u16(unsigned(o.row2)).u16(unsigned(o.dy2));

@@ -97,6 +97,8 @@ struct DrawingObject {
     int lineDirection = 0;     // lines: 0 top-left to bottom-right, 1 top-right to bottom-left, ...
     QVector<std::pair<int, int>> points; // polygon vertices scaled to 0..16383 of the bounds
     QString name;
+    bool printable = true;     // printed with the sheet
+    bool locked = true;        // cannot be moved or changed while the sheet's objects are protected
     bool operator==(const DrawingObject &) const = default;
 };
 
