@@ -109,9 +109,12 @@ void TestSheet::wholeColumnsAndRowsEndAtMaxRowAndMaxCol()
     int r1, c1, r2, c2;
     QCOMPARE(t.ss.GetSelection(0, r1, c1, r2, c2), 0);
     QCOMPARE((QList<int>{r1, c1, r2, c2}), (QList<int>{1, 3, 40, 4}));
-    // Corners reaching MaxRow from row 1 are whole columns, so the model formats columns.
+    // Corners are taken as they are given; 0 stands for a whole extent.
     QCOMPARE(t.ss.SetSelection(1, 2, 40, 2), 0);
+    QCOMPARE(t.ss.Selection(), QStringLiteral("B1:B40"));
+    QCOMPARE(t.ss.SetSelection(0, 2, 0, 2), 0);
     QCOMPARE(t.ss.Selection(), QStringLiteral("B1:B16384"));
+    QCOMPARE(t.ss.SelEndRow(), 40);
     QCOMPARE(t.ss.SetSelection(QStringLiteral("5:5")), 0);
     QCOMPARE(t.ss.SelEndCol(), 8);
     QCOMPARE(t.ss.SelEndRow(), 5);

@@ -377,11 +377,6 @@ int SS::SetSelection(int row1, int col1, int row2, int col2)
     }
     if (!r.valid())
         return fail(kErrArgument);
-    // A range reaching MaxRow (MaxCol) from the first row (column) is a whole column (row).
-    if (r.r1 == 0 && r.r2 == m_maxRow - 1)
-        r.r2 = kLastRow;
-    if (r.c1 == 0 && r.c2 == m_maxCol - 1)
-        r.c2 = kLastCol;
     selectRanges({r}, r.topLeft());
     return kOk;
 }
