@@ -75,7 +75,18 @@ frmFind::frmFind(FindTargetProvider target, QWidget *parent)
     EntireCell = new QCheckBox(QStringLiteral("Entire Cells Only"), this);
     EntireCell->setObjectName(QStringLiteral("EntireCell"));
     place(EntireCell, 3120, 1440, 1815, 255);
-    setFixedSize(Twips::ToPixelsX(7185), Twips::ToPixelsY(2025));
+    // Captions wider in this system's font than the places allow grow to the right, and the
+    // window with them.
+    int right = Twips::ToPixelsX(7185), bottom = Twips::ToPixelsY(2025);
+    for (QWidget *c : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2),
+                       static_cast<QWidget *>(Label3), static_cast<QWidget *>(MatchCase),
+                       static_cast<QWidget *>(EntireCell)}) {
+        const QSize hint = c->sizeHint();
+        c->resize(std::max(c->width(), hint.width()), std::max(c->height(), hint.height()));
+        right = std::max(right, c->geometry().right() + Twips::ToPixelsX(120));
+        bottom = std::max(bottom, c->geometry().bottom() + Twips::ToPixelsY(120));
+    }
+    setFixedSize(right, bottom);
 
     // window load
     SearchCombo->addItems({QStringLiteral("By Rows"), QStringLiteral("By Columns")});
