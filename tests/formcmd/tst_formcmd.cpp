@@ -837,6 +837,25 @@ void TestFormCmd::shortcutsAndTheCellEditor()
     f.rec().Modified = false;
     QTest::keyClick(f.ss, Qt::Key_F9);
     QVERIFY(f.rec().Modified);
+    // The size box by the keyboard: letters and Enter beep and put back what it showed when it
+    // got the focus; a size and Enter applies it; leaving it applies nothing more.
+    QComboBox *box = w->cboSize;
+    box->setEditText(" 12");
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->lineEdit()->selectAll();
+    const int beeps = BeepCount();
+    QTest::keyClicks(box, "abc");
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(BeepCount(), beeps + 1);
+    QCOMPARE(box->currentText(), QString(" 12"));
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box, "16");
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(Fmt(f, "A1").font.heightTwips, 320);
+    QVERIFY(f.ss->hasFocus());
+    QCOMPARE(BeepCount(), beeps + 1);
 }
 
 QTEST_MAIN(TestFormCmd)
