@@ -5,6 +5,8 @@
 #include "CellPainter.h"
 #include "SheetLayout.h"
 
+#include "formats/workbook/RangeMove.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
@@ -283,15 +285,23 @@ int SS::EditPaste()
     if (!userMayChange(dest))
         return refuseLocked();
     const bool prot = currentSheet().protection.enabled;
+    if (ours && d.cut && d.sheet == s) {
+        // Cut and paste on one sheet is a move: references to the cells follow them.
+        const Range src = d.source;
+        d = ClipBoardData();
+        if (!moveRange(*m_book, s, src, at))
+            return fail(kErrOffSheet);
+        m_sel = {dest};
+        m_active = at;
+        selectionChanged();
+        return kOk;
+    }
     m_book->beginUpdate();
     if (ours) {
         const int dr = at.row - d.source.r1, dc = at.col - d.source.c1;
         const QVector<ClipCell> cells = d.cells;
-        if (d.cut && d.sheet == s) {
+        if (d.cut)
             m_book->clear(d.sheet, d.source, ClearWhat::All);
-        } else if (d.cut) {
-            m_book->clear(d.sheet, d.source, ClearWhat::All);
-        }
         m_book->clear(s, dest, ClearWhat::Contents);
         for (const ClipCell &cc : cells) {
             const int r = at.row + cc.dr, c = at.col + cc.dc;

@@ -7,6 +7,8 @@
 #include "SheetAccessible.h"
 #include "SheetLayout.h"
 
+#include "formats/workbook/RangeMove.h"
+
 #include "formats/cp1252/Cp1252.h"
 
 #include <QApplication>
@@ -314,7 +316,7 @@ void SS::paintEvent(QPaintEvent *)
         p.drawRect(u.adjusted(0, 0, 0, 0));
         if (m_allowFillRange && !pr.isWholeColumns() && !pr.isWholeRows())
             p.fillRect(QRect(u.bottomRight() - QPoint(2, 2), QSize(5, 5)), Qt::black);
-        if (m_drag == Drag::Fill) {
+        if (m_drag == Drag::Fill || m_drag == Drag::Move) {
             const QRect fa = cellRectPixels(m_fillTarget.r1, m_fillTarget.c1).united(cellRectPixels(m_fillTarget.r2, m_fillTarget.c2));
             p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
             p.drawRect(fa);
@@ -1005,6 +1007,17 @@ void SS::mousePressEvent(QMouseEvent *e)
             return;
         }
     }
+    // The selection's edge drags the cells to another place.
+    if (m_allowMoveRange && m_sel.size() == 1 && !pr.isWholeColumns() && !pr.isWholeRows() && !shift && !ctrl) {
+        const QRect u = cellRectPixels(pr.r1, pr.c1).united(cellRectPixels(pr.r2, pr.c2));
+        const bool onEdge = u.adjusted(-3, -3, 3, 3).contains(pos) && !u.adjusted(3, 3, -3, -3).contains(pos);
+        if (onEdge) {
+            m_drag = Drag::Move;
+            m_dragIndex = row * kMaxCols + col; // where the block was taken
+            m_fillTarget = pr;
+            return;
+        }
+    }
     if (!m_allowSelections) {
         setCursorCell(row, col, false);
         return;
@@ -1081,6 +1094,17 @@ void SS::mouseMoveEvent(QMouseEvent *e)
     case Drag::MoveObject:
         viewport()->update();
         break;
+    case Drag::Move:
+        if (row >= 0 && col >= 0) {
+            const Range pr = primaryRange();
+            const int dr = row - m_dragIndex / kMaxCols, dc = col - m_dragIndex % kMaxCols;
+            const Range t(pr.r1 + dr, pr.c1 + dc, pr.r2 + dr, pr.c2 + dc);
+            if (t.r1 >= 0 && t.c1 >= 0 && t.r2 < m_maxRow && t.c2 < m_maxCol && t != m_fillTarget) {
+                m_fillTarget = t;
+                viewport()->update();
+            }
+        }
+        break;
     case Drag::Fill:
         if (row >= 0 && col >= 0) {
             const Range pr = primaryRange();
@@ -1150,6 +1174,20 @@ void SS::mouseReleaseEvent(QMouseEvent *e)
                     m_book->copyDown(m_book->activeSheet, t);
                 else
                     m_book->copyRight(m_book->activeSheet, t);
+                selectionChanged();
+            }
+        }
+        viewport()->update();
+        break;
+    case Drag::Move:
+        if (m_fillTarget != primaryRange()) {
+            const Range pr = primaryRange();
+            if (!userMayChange(pr) || !userMayChange(m_fillTarget)) {
+                refuseLocked();
+            } else if (moveRange(*m_book, m_book->activeSheet, pr, m_fillTarget.topLeft())) {
+                m_sel = {m_fillTarget};
+                m_active = {m_active.row + m_fillTarget.r1 - pr.r1, m_active.col + m_fillTarget.c1 - pr.c1};
+                m_anchor = m_active;
                 selectionChanged();
             }
         }
