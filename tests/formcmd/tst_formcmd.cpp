@@ -174,6 +174,8 @@ private slots:
     void cellInformationBox();
     void nothingWithoutAForm();
     void shortcutsAndTheCellEditor();
+    void drawnObjectsAndTheirColours();
+    void patternDialogPaintsTheFillSwatch();
 
 private:
     Sandbox sb;
@@ -856,6 +858,57 @@ void TestFormCmd::shortcutsAndTheCellEditor()
     QCOMPARE(Fmt(f, "A1").font.heightTwips, 320);
     QVERIFY(f.ss->hasFocus());
     QCOMPARE(BeepCount(), beeps + 1);
+}
+
+void TestFormCmd::drawnObjectsAndTheirColours()
+{
+    Form f = AddForm(w);
+    f.rec().Modified = false;
+    auto draw = [&](const char *tool, QPoint from, QPoint to) {
+        Click(w, tool);
+        QTest::mousePress(f.ss->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(f.ss->viewport(), (from + to) / 2);
+        QTest::mouseMove(f.ss->viewport(), to);
+        QTest::mouseRelease(f.ss->viewport(), Qt::LeftButton, {}, to);
+    };
+    draw("btnRect", QPoint(120, 60), QPoint(220, 140));
+    QCOMPARE(f.ss->currentSheet().objects.size(), 1);
+    QVERIFY(f.rec().Modified); // a drawn object is a change a close must ask about
+    draw("btnLine", QPoint(260, 60), QPoint(360, 140));
+    QCOMPARE(f.ss->currentSheet().objects.size(), 2);
+    // A line and a rectangle selected: the text button's colour goes to the line's colour and
+    // the rectangle's fill, and becomes the text swatch's colour.
+    const auto &objs = f.ss->currentSheet().objects;
+    f.ss->ObjSelect(objs[0].id);
+    f.ss->ObjSelect(objs[1].id, true);
+    QCOMPARE(f.ss->SelectionCount(), 0);
+    Click(w, "btnTextColor");
+    frmColors::Instance()->pick(5);
+    QCOMPARE(TextColorIndex, 5);
+    wb::ColorRef fg = 0, bg = 0, line = 0;
+    int pattern = 0, style = 0, weight = 0;
+    f.ss->ObjGetPattern(objs[0].id, pattern, fg, bg);
+    f.ss->ObjGetLineStyle(objs[1].id, style, line, weight);
+    QCOMPARE(fg, f.ss->PaletteEntry(5));
+    QCOMPARE(line, f.ss->PaletteEntry(5));
+    const QColor swatch = qobject_cast<QLabel *>(FormsWidget(w, "lblTextColor"))->palette().color(QPalette::Window);
+    QCOMPARE(wb::colorRef(swatch.red(), swatch.green(), swatch.blue()), f.ss->PaletteEntry(5));
+}
+
+void TestFormCmd::patternDialogPaintsTheFillSwatch()
+{
+    ModalCanceller cancel;
+    Form f = AddForm(w);
+    FillColorIndex = 15;
+    UpdateColorSwatches(w);
+    f.ss->SetSelection("B2");
+    f.ss->SetPattern(3, f.ss->PaletteEntry(10), f.ss->PaletteEntry(12));
+    f.rec().Modified = false;
+    Item(w, "FormatPattern")->trigger(); // cancelled: the pattern stays
+    QVERIFY(f.rec().Modified);
+    const QColor swatch = qobject_cast<QLabel *>(FormsWidget(w, "lblFillColor"))->palette().color(QPalette::Window);
+    QCOMPARE(wb::colorRef(swatch.red(), swatch.green(), swatch.blue()), f.ss->PaletteEntry(10));
+    QCOMPARE(FillColorIndex, 15); // the fill button's index is not the dialog's
 }
 
 QTEST_MAIN(TestFormCmd)
