@@ -34,6 +34,8 @@ struct Spec {
 };
 
 const QString kMoney = QStringLiteral("#,##0.00");
+// Amounts of table rows: an empty row shows no zero.
+const QString kRowMoney = QStringLiteral("#,##0.00;-#,##0.00;");
 
 Column Col(const QString &h, int w, const QString &fmt = QStringLiteral("General"), const QString &formula = {})
 {
@@ -164,6 +166,8 @@ std::unique_ptr<Workbook> Build(const Spec &s)
         b.setName(QStringLiteral("Address%1").arg(i + 1), 0, Range(i, 0, i, 0));
     }
     Bold(b, Range(0, 0, 0, 0), 14);
+    // The first row is tall enough for a company name in a large font.
+    b.setRowHeight(0, 0, 0, 480);
     b.setText(0, 0, last, s.title);
     Bold(b, Range(0, last, 0, last), 16);
     wb::AlignmentChange right;
@@ -194,7 +198,11 @@ std::unique_ptr<Workbook> Build(const Spec &s)
     for (int c = 0; c < ncol; ++c) {
         const Column &col = s.columns[c];
         const Range cells(first, c, lastRow, c);
-        if (col.format != QLatin1String("General"))
+        if (!col.formula.isEmpty() && col.format == kMoney)
+            b.setNumberFormat(0, cells, kRowMoney);
+        else if (!col.formula.isEmpty() && col.format == QLatin1String("0.00"))
+            b.setNumberFormat(0, cells, QStringLiteral("0.00;-0.00;"));
+        else if (col.format != QLatin1String("General"))
             b.setNumberFormat(0, cells, col.format);
         if (col.formula.isEmpty()) {
             Open(b, cells);

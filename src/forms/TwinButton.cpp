@@ -37,6 +37,10 @@ TwinButton::TwinButton(QWidget *parent, const QString &upName, const QString &do
     setToolTip(tip);
     setAccessibleName(tip);
     setFocusPolicy(Qt::NoFocus);
+    if (glyph.startsWith(QLatin1String(":/"))) {
+        m_upPicture.load(glyph + QStringLiteral("_up.png"));
+        m_downPicture.load(glyph + QStringLiteral("_down.png"));
+    }
 }
 
 void TwinButton::halvesChanged()
@@ -52,6 +56,14 @@ void TwinButton::paintEvent(QPaintEvent *)
     opt.initFrom(this);
     const bool sunken = looksPressed() || m_pressed;
     opt.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
+    const QPixmap &pic = sunken && !m_downPicture.isNull() ? m_downPicture : m_upPicture;
+    if (!pic.isNull()) {
+        const QPixmap scaled = pic.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (!isEnabled())
+            p.setOpacity(0.4);
+        p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
+        return;
+    }
     style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &opt, &p, this);
     QFont f = font();
     f.setBold(true);

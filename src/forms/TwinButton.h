@@ -7,6 +7,7 @@
 // stand for ("imgSave" and "imgSaveDown"), so that code finds and shows them by those names.
 
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,8 +33,9 @@ class TwinButton : public QWidget
 {
     Q_OBJECT
 public:
-    // `glyph` is drawn as the picture (a short text or symbol); `tip` is the tooltip and the
-    // accessible name.
+    // `glyph` is drawn as the picture (a short text or symbol), or names two pictures
+    // (":/toolbar/new" for ":/toolbar/new_up.png" and ":/toolbar/new_down.png"); `tip` is the
+    // tooltip and the accessible name.
     TwinButton(QWidget *parent, const QString &upName, const QString &downName, const QString &glyph,
                const QString &tip);
 
@@ -60,6 +62,7 @@ private:
     TwinHalf *m_up;
     TwinHalf *m_down;
     QString m_glyph;
+    QPixmap m_upPicture, m_downPicture;
     bool m_pressOnUp = false;
     bool m_pressed = false;
 };

@@ -59,6 +59,15 @@ void SendToBack(frmForms *f)
     }
 }
 
+// A form window's frame takes the window's design size when it is added to the workspace.
+void AddToWorkspace(frmMDI *w, frmForms *f)
+{
+    w->addDocumentWindow(f);
+    if (QMdiSubWindow *sw = FrameOf(f))
+        sw->resize(sw->size().expandedTo(sw->sizeHint()).expandedTo(
+            QSize(Twips::ToPixelsX(9000), Twips::ToPixelsY(4650))));
+}
+
 void MoveToTopLeft(frmForms *f)
 {
     if (QMdiSubWindow *sw = FrameOf(f))
@@ -412,7 +421,7 @@ frmForms *C_New()
         return nullptr;
     try {
         auto *f = new frmForms;
-        w->addDocumentWindow(f);
+        AddToWorkspace(w, f);
         made = f;
         // A new child window is active at once: its first activation names it.
         frmForms_Form_Activate(f);
@@ -574,7 +583,7 @@ void FormOpenProc(const QString &given)
             FormsWorkDir(QStringLiteral("Good"));
         SetCaption(form, FileNameFromPath(path));
         FormRecord(form).FileName = Caption(form);
-        w->addDocumentWindow(form);
+        AddToWorkspace(w, form);
         frmForms_Form_Activate(form);
         form->SS->SetTag(QString::number(type));
         if (placeholder) {

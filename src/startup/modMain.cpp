@@ -84,6 +84,15 @@ void SetMainMenuLayout(frmMain *w)
     place(1, setupLeftTw + wTw);
     place(4, setupLeftTw + 2 * wTw);
     place(5, setupLeftTw + 3 * wTw);
+    if (showForms) {
+        // Five buttons share the row the four take: Setup, Letters, Forms, Help, Exit.
+        const int fiveTw = static_cast<int>(std::nearbyint(4.0 * wTw / 5.0));
+        const int order[] = {3, 1, 2, 4, 5};
+        for (int k = 0; k < 5; ++k) {
+            w->cmdMainMenu[order[k]]->resize(Twips::ToPixelsX(fiveTw), w->cmdMainMenu[order[k]]->height());
+            place(order[k], setupLeftTw + k * fiveTw);
+        }
+    }
 
     w->vsElastic1->setAutoSizeChildren(7);
     AppMode = 1;
