@@ -147,6 +147,15 @@ bool frmImage::eventFilter(QObject *watched, QEvent *event)
             const bool real = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
                               && next != btnCancel && next != btnOK && isVisible();
             if (real) {
+                // An accepted entry is taken at once, before the next box gains the focus and
+                // records its own text; only a rejection waits for the focus change to finish.
+                const BorderCheck check = CheckBorderText(m_boxes[i]->text(), QLatin1String(BorderNames[i]),
+                                                          BorderMin, BorderMax);
+                if (check.accepted) {
+                    m_boxes[i]->setText(check.text);
+                    BorderReEdit = false;
+                    return QDialog::eventFilter(watched, event);
+                }
                 QPointer<QLineEdit> box = m_boxes[i];
                 QPointer<frmImage> self = this;
                 QTimer::singleShot(0, this, [self, box, i] {

@@ -162,6 +162,7 @@ private slots:
     void pageDialogRejectsBadInput();
     void changedPageIsSaved();
     void imageBordersChecked();
+    void imageNextBoxAfterNo();
     void imageOkChecksEveryBox();
     void imageWithoutTextFlow();
     void framesDialog();
@@ -624,6 +625,38 @@ void TestLetterPrint::imageBordersChecked()
     QTest::qWait(20);
     QCOMPARE(fx.sb.boxes.size(), 3);
     QCOMPARE(img.sets, 0);
+}
+
+// After No, a corrected entry and Tab, the box the Tab lands on takes its own text as the last
+// accepted one: the corrected box is accepted before the next one gains the focus.
+void TestLetterPrint::imageNextBoxAfterNo()
+{
+    LettersFixture fx;
+    QVERIFY(fx.ok);
+    DialogUnits = 1;
+    LastRightBorder = QStringLiteral("1.50");   // left by an earlier showing
+    FlowingImage img;
+    frmImage d(&img);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.txtTopBorder->setFocus();
+    d.txtTopBorder->clear();
+    fx.sb.answers = {Mb::No};
+    QTest::keyClick(d.txtTopBorder, Qt::Key_Backtab);
+    QTRY_COMPARE(fx.sb.boxes.size(), 1);
+    QTRY_VERIFY(d.txtTopBorder->hasFocus());
+    QTest::keyClicks(d.txtTopBorder, QStringLiteral("1"));
+    QTest::keyClick(d.txtTopBorder, Qt::Key_Tab);
+    QTRY_VERIFY(d.txtRightBorder->hasFocus());
+    QTRY_COMPARE(d.txtTopBorder->text(), QStringLiteral("1.00"));
+    QCOMPARE(LastRightBorder, QStringLiteral("0.00"));
+    d.txtRightBorder->clear();
+    fx.sb.answers = {Mb::Yes};
+    QTest::keyClick(d.txtRightBorder, Qt::Key_Tab);
+    QTRY_COMPARE(fx.sb.boxes.size(), 2);
+    QCOMPARE(fx.sb.boxes[1].prompt.section(QLatin1Char('\r'), 0, 0), QStringLiteral("Right Border is required."));
+    QTRY_COMPARE(d.txtRightBorder->text(), QStringLiteral("0.00"));
 }
 
 void TestLetterPrint::imageOkChecksEveryBox()
