@@ -129,8 +129,9 @@ frmMDI::~frmMDI() = default;
 void frmMDI::buildLettersMenus()
 {
     mnuFile = NewMenu(this, "mnuFile", QStringLiteral("&File"));
-    mnuFile_New = NewItem(mnuFile, "mnuFile_New", QStringLiteral("&New"));
-    mnuFile_Open = NewItem(mnuFile, "mnuFile_Open", QStringLiteral("&Open..."));
+    // The letter window's shortcuts, so that they also work before the first letter is open.
+    mnuFile_New = NewItem(mnuFile, "mnuFile_New", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFile_Open = NewItem(mnuFile, "mnuFile_Open", QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuRecentFile[0] = mnuFile->addSeparator();
     mnuRecentFile[0]->setObjectName(QStringLiteral("mnuRecentFile0"));
     mnuRecentFile[0]->setVisible(false);

@@ -2,6 +2,7 @@
 
 #include "letters/frmLetters.h"
 #include "letters/modLetters.h"
+#include "platform/CommonDialog.h"
 #include "platform/HelpViewer.h"
 #include "platform/UserStore.h"
 #include "workspace/modDocs.h"
@@ -25,6 +26,8 @@ private slots:
     void formsLoad();
     void maximisedWithTheMainMenu();
     void letterMenusReplaceTheWorkspaces();
+    void shortcutsWithoutADocument_data();
+    void shortcutsWithoutADocument();
     void closeAsksEveryoneFirst();
     void lockWorkspace();
     void helpMenuAndClickToClose();
@@ -133,6 +136,37 @@ void TestWorkspace::letterMenusReplaceTheWorkspaces()
     // With the last letter gone the workspace's own menus come back.
     UnloadLetter(letter);
     QTRY_COMPARE(MenuBarCaptions(w), (QStringList{QStringLiteral("&File"), QStringLiteral("&Masters"), QStringLiteral("&Help")}));
+}
+
+void TestWorkspace::shortcutsWithoutADocument_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("letters") << 1;
+    QTest::newRow("forms") << 2;
+}
+
+// Ctrl+N and Ctrl+O act in the empty workspace of either mode, the letters mode's File items
+// taking them as a letter window's do; with a document open its own items take them, once.
+void TestWorkspace::shortcutsWithoutADocument()
+{
+    QFETCH(int, mode);
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    frmMDI *w = OpenWorkspace(mode);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    int opens = 0;
+    CommonDialog::SetHook([&opens](CommonDialog &, CommonDialog::Kind k) {
+        opens += k == CommonDialog::Kind::Open;
+        return false;
+    });
+    QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(opens, 1);
+    QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(CountOpenDocuments(), 1);
+    QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(CountOpenDocuments(), 2);
+    CommonDialog::SetHook({});
 }
 
 void TestWorkspace::closeAsksEveryoneFirst()
