@@ -175,6 +175,7 @@ private slots:
     void nothingWithoutAForm();
     void shortcutsAndTheCellEditor();
     void drawnObjectsAndTheirColours();
+    void shortcutsInAHiddenMenu();
     void patternDialogPaintsTheFillSwatch();
 
 private:
@@ -858,6 +859,29 @@ void TestFormCmd::shortcutsAndTheCellEditor()
     QCOMPARE(Fmt(f, "A1").font.heightTwips, 320);
     QVERIFY(f.ss->hasFocus());
     QCOMPARE(BeepCount(), beeps + 1);
+}
+
+void TestFormCmd::shortcutsInAHiddenMenu()
+{
+    // No form window: the poller hides the Edit menu, whose items stay visible themselves.
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    frmForms_Timer1_Timer(w);
+    QVERIFY(!ControlVisible(FormsControl(w, "EditMenu")));
+    QVERIFY(Item(w, "EditFind")->isVisible());
+    QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_F9);
+    QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    // Qt takes a hidden menu's items out of the shortcut map: nothing opens, nothing fails.
+    QVERIFY(!frmFind::Instance());
+    QVERIFY(m_messages.isEmpty());
+    // With a form window the same key opens Find.
+    Form f = AddForm(w);
+    f.ss->setFocus();
+    QTest::keyClick(f.ss, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(frmFind::Instance() && frmFind::Instance()->isVisible());
 }
 
 void TestFormCmd::drawnObjectsAndTheirColours()
