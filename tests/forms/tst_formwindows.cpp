@@ -131,6 +131,8 @@ private slots:
     void editingEndsWithItsWindow();
     void quotedPathAndFolders();
     void menusFollowTheForm();
+    void textTheFormatCannotHoldIsFittedWithAWarning();
+    void formtoolPrepareMatchesTheWindow();
 
 private:
     Sandbox *sb = nullptr;
@@ -376,6 +378,7 @@ void TestFormWindows::badFiles_data()
     for (int i = 512; i < damaged.size(); i += 7)
         damaged[i] = char(0xFF);
     QTest::newRow("damaged") << damaged;
+    QTest::newRow("Excel 97") << ReadAll(QStringLiteral(QUORIX_TEST_DATA "/biff/damaged/excel97-workbook.xls"));
 }
 
 void TestFormWindows::badFiles()
@@ -571,6 +574,58 @@ void TestFormWindows::menusFollowTheForm()
     QVERIFY(FormsAction(w, QStringLiteral("EditCut"))->isVisible());
     QVERIFY(!FormsAction(w, QStringLiteral("EditMode(2)"))->isEnabled());
     QVERIFY(FormsAction(w, QStringLiteral("EditMode(1)"))->isChecked());
+}
+
+void TestFormWindows::textTheFormatCannotHoldIsFittedWithAWarning()
+{
+    CompanyLines[1].Name = QStringLiteral("\u682A\u5F0F\u4F1A\u793E Widgets");
+    FormOpenProc(kQuotation);
+    frmForms *f = ActiveForm();
+    QVERIFY(f);
+    QCOMPARE(f->SS->workbook().shownText(0, 0, 0), CompanyLines[1].Name);
+    Dialogs d;
+    const QString out = dir->filePath(QStringLiteral("Fitted.xls"));
+    d.answers << out;
+    sb->boxes.clear();
+    FormSaveProc();
+    QCOMPARE(sb->boxes.size(), 1);
+    QVERIFY2(sb->boxes[0].prompt.contains(QLatin1String("A1")), qPrintable(sb->boxes[0].prompt));
+    QCOMPARE(sb->boxes[0].buttons, Mb::OKOnly | Mb::Exclamation);
+    QCOMPARE(ReadA1(out), QStringLiteral("???? Widgets"));
+    QVERIFY(!FormRecord(f).Modified);
+}
+
+void TestFormWindows::formtoolPrepareMatchesTheWindow()
+{
+    // The window's path: open, Customize Mode, Save As.
+    FormOpenProc(kQuotation);
+    FormsAction(w, QStringLiteral("EditMode(2)"))->trigger();
+    Dialogs d;
+    const QString viaWindow = dir->filePath(QStringLiteral("window.xls"));
+    d.answers << viaWindow;
+    FormSaveProc();
+    // The tool's path on the same settings.
+    const QString viaTool = dir->filePath(QStringLiteral("tool.xls"));
+    QProcess p;
+    p.start(QStringLiteral(QUORIX_BIN_DIR "/formtool"),
+            {QStringLiteral("prepare"), kQuotation, viaTool, QStringLiteral("--settings"), sb->ini(), QStringLiteral("--mode"),
+             QStringLiteral("2")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    wb::Workbook a, b;
+    QVERIFY(biff::readWorkbookFile(viaWindow, a).ok);
+    QVERIFY(biff::readWorkbookFile(viaTool, b).ok);
+    QStringList diffs;
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const QString ta = a.shownText(0, r, c), tb = b.shownText(0, r, c);
+            const bool la = a.format(0, r, c).locked, lb = b.format(0, r, c).locked;
+            if (ta != tb || la != lb || a.format(0, r, c).font != b.format(0, r, c).font)
+                diffs << wb::cellAddress(r, c);
+        }
+    QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(u' ')));
+    QCOMPARE(a.sheet(0).protection.enabled, b.sheet(0).protection.enabled);
+    QCOMPARE(a.sheet(0).printArea, b.sheet(0).printArea);
 }
 
 QTEST_MAIN(TestFormWindows)
