@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorix::forms {
@@ -25,55 +27,93 @@ int CellKind(const wb::Workbook &book, int sheet, int r, int c)
     return cell->isFormula() ? -kind : kind;
 }
 
-std::optional<QString> WholeHundredths(const QString &decimal)
+namespace {
+
+// Whole hundredths of a decimal number text, rounded down, on its digits: "-12.345" gives
+// "-1235". Nothing for a text that is not a number.
+std::optional<std::string> hundredths(std::string_view t)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d+))?$"));
-    const auto m = re.match(decimal.trimmed());
-    if (!m.hasMatch())
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+        t.remove_suffix(1);
+    size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        negative = t[i++] == '-';
+    std::string digits;
+    long long intCount = 0;
+    bool any = false;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+        digits += t[i++];
+        ++intCount;
+        any = true;
+    }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            digits += t[i++];
+            any = true;
+        }
+    }
+    if (!any)
         return std::nullopt;
-    const bool negative = m.captured(1) == u"-";
-    const QString intDigits = m.captured(2), fracDigits = m.captured(3);
-    if (intDigits.isEmpty() && fracDigits.isEmpty())
+    long long exp = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            expNegative = t[i++] == '-';
+        if (i >= t.size())
+            return std::nullopt;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            // exponents beyond any double are held at a bound: the digits would be meaningless
+            exp = std::min(exp * 10 + (t[i++] - '0'), 100000LL);
+        }
+        if (expNegative)
+            exp = -exp;
+    }
+    if (i != t.size())
         return std::nullopt;
-    // Exponents beyond any double are held at a bound: the digits would be meaningless.
-    bool ok = true;
-    long long exp = m.captured(4).isEmpty() ? 0 : m.captured(4).toLongLong(&ok);
-    if (!ok)
-        exp = m.captured(4).startsWith(u'-') ? -100000 : 100000;
     exp = std::clamp(exp, -1000LL, 1000LL);
-    QString digits = intDigits + fracDigits;
-    // The decimal point after `point` digits of `digits`, moved two places right.
-    long long point = intDigits.size() + exp + 2;
-    QString whole, rest;
+    // The decimal point after `point` digits, moved two places right.
+    const long long point = intCount + exp + 2;
+    std::string whole;
+    std::string_view rest;
     if (point <= 0) {
         rest = digits;
-    } else if (point >= digits.size()) {
-        whole = digits + QString(int(point - digits.size()), u'0');
+    } else if (point >= (long long)digits.size()) {
+        whole = digits + std::string(size_t(point - (long long)digits.size()), '0');
     } else {
-        whole = digits.left(int(point));
-        rest = digits.mid(int(point));
+        whole = digits.substr(0, size_t(point));
+        rest = std::string_view(digits).substr(size_t(point));
     }
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-    const bool fraction = std::any_of(rest.cbegin(), rest.cend(), [](QChar ch) { return ch != u'0'; });
+    const size_t firstDigit = whole.find_first_not_of('0');
+    whole = firstDigit == std::string::npos ? std::string("0") : whole.substr(firstDigit);
+    const bool fraction = rest.find_first_not_of('0') != std::string_view::npos;
     if (negative && fraction) {
         // rounded down: one more in magnitude
-        int i = int(whole.size()) - 1;
-        while (i >= 0 && whole[i] == u'9') {
-            whole[i] = u'0';
-            --i;
-        }
-        if (i < 0)
-            whole.prepend(u'1');
+        int k = int(whole.size()) - 1;
+        while (k >= 0 && whole[size_t(k)] == '9')
+            whole[size_t(k--)] = '0';
+        if (k < 0)
+            whole.insert(whole.begin(), '1');
         else
-            whole[i] = QChar(whole[i].unicode() + 1);
+            ++whole[size_t(k)];
     }
-    if (whole == u"0")
+    if (whole == "0")
         return whole;
-    return negative ? u'-' + whole : whole;
+    return negative ? "-" + whole : whole;
+}
+
+} // namespace
+
+std::optional<QString> WholeHundredths(const QString &decimal)
+{
+    const auto h = hundredths(decimal.toStdString());
+    if (!h)
+        return std::nullopt;
+    return QString::fromStdString(*h);
 }
 
 QString LeadingNumberText(const QString &text)
@@ -95,11 +135,11 @@ QString LeadingNumberText(const QString &text)
 
 namespace {
 
-QString numberText(double d)
+std::optional<std::string> numberHundredths(double d)
 {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, d);
-    return QString::fromLatin1(buf, int(res.ptr - buf));
+    return hundredths(std::string_view(buf, size_t(res.ptr - buf)));
 }
 
 // The options with what they look for worked out once.
@@ -108,7 +148,7 @@ public:
     explicit Matcher(const FindOptions &o) : m_o(o)
     {
         if (o.numbers)
-            m_want = WholeHundredths(LeadingNumberText(o.what));
+            m_want = hundredths(LeadingNumberText(o.what).toStdString());
         else
             m_upperWhat = o.what.toUpper();
     }
@@ -123,7 +163,7 @@ public:
         if (m_o.numbers) {
             const wb::Cell *cell = book.cell(sheet, r, c);
             const double n = cell ? cell->value.toNumber() : 0.0;
-            return m_want && WholeHundredths(numberText(n)) == m_want;
+            return m_want && numberHundredths(n) == m_want;
         }
         const QString t = book.shownText(sheet, r, c);
         const QString &w = m_o.what;
@@ -136,7 +176,7 @@ public:
 
 private:
     const FindOptions &m_o;
-    std::optional<QString> m_want;
+    std::optional<std::string> m_want;
     QString m_upperWhat;
 };
 
