@@ -76,8 +76,9 @@ void MDIHelpChoice(frmMDIHelp *h, int index)
     switch (index) {
     case 1:
         h->hide();
+        // Alt+M: the menu drops down on its first item, as a menu opened by its key does.
         if (ws)
-            OpenMenuLater(ws, letters ? QStringLiteral("MasterLettersMenu") : QStringLiteral("MasterFormsMenu"), -1);
+            OpenMenuLater(ws, letters ? QStringLiteral("MasterLettersMenu") : QStringLiteral("MasterFormsMenu"), 0);
         h->unload();
         break;
     case 2:

@@ -257,6 +257,10 @@ void TestHelper::mastersMenu()
     auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QVERIFY(popup);
     QCOMPARE(popup->objectName(), menu);
+    // Alt+M drops the menu down on its first category, so Enter opens it at once.
+    QVERIFY(popup->activeAction());
+    QCOMPARE(popup->activeAction(), MenuItemAfterDowns(popup->actions(), 0));
+    QVERIFY(!popup->activeAction()->text().isEmpty());
     popup->close();
 }
 
