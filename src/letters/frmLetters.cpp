@@ -246,7 +246,10 @@ void frmLetters::buildMenus()
             mnuWindow->addSeparator();
         int n = 0;
         for (QWidget *d : docs) {
-            QAction *a = mnuWindow->addAction(QStringLiteral("&%1 %2").arg(++n).arg(d->windowTitle()));
+            // The name as it stands: an "&" in it is shown, not taken for an access key.
+            QString title = d->windowTitle();
+            title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            QAction *a = mnuWindow->addAction(QStringLiteral("&%1 %2").arg(++n).arg(title));
             a->setCheckable(true);
             a->setChecked(d == ws->currentDocument());
             QPointer<QWidget> target = d;

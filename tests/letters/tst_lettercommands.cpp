@@ -180,6 +180,12 @@ void TestLetterCommands::captionsAndShortcuts()
         window << a->text();
     QCOMPARE(window.mid(0, 4), (QStringList{"&Cascade", "Tile &Horizontal", "Tile &Vertical", "&Arrange Icons"}));
     QCOMPARE(window.last(), QStringLiteral("&1 Untitled:1"));
+    // A letter's name is listed as it stands: its "&" is no access key.
+    frmLetters *named = newLetter(fx);
+    named->setWindowTitle(QStringLiteral("Smith & Sons.rtf"));
+    openMenu(w->mnuWindow);
+    QCOMPARE(w->mnuWindow->actions().last()->text(), QStringLiteral("&2 Smith && Sons.rtf"));
+    named->close();
     // Created with the four bars and 100% checked.
     for (QAction *a : {w->mnuView_Toolbar, w->mnuView_ParagraphBar, w->mnuView_Ruler, w->mnuView_StatusBar})
         QVERIFY(a->isChecked());
