@@ -504,6 +504,8 @@ void frmForms_imgSave_MouseUp(frmMDI *w, int, int, int, int)
 
 void FormOpenProc(const QString &given)
 {
+    if (!Workspace())
+        return; // forms open only into the workspace
     const bool browser = MastersBrowserOpen;
     if (!browser)
         LockWorkspace(true);

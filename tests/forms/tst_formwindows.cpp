@@ -12,6 +12,7 @@
 #include "forms/modForms.h"
 #include "platform/CommonDialog.h"
 #include "workspace/modDocs.h"
+#include "workspace/modOutline.h"
 
 #include <QAction>
 #include <QMdiSubWindow>
@@ -133,6 +134,7 @@ private slots:
     void menusFollowTheForm();
     void textTheFormatCannotHoldIsFittedWithAWarning();
     void formtoolPrepareMatchesTheWindow();
+    void everyCategoryListsItsMasters();
 
 private:
     Sandbox *sb = nullptr;
@@ -626,6 +628,19 @@ void TestFormWindows::formtoolPrepareMatchesTheWindow()
     QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(u' ')));
     QCOMPARE(a.sheet(0).protection.enabled, b.sheet(0).protection.enabled);
     QCOMPARE(a.sheet(0).printArea, b.sheet(0).printArea);
+}
+
+void TestFormWindows::everyCategoryListsItsMasters()
+{
+    for (int i = 1; i <= 13; ++i) {
+        const MasterScan scan = ScanCategory(Paths[3], FormCategoryFolder(i), QStringLiteral("xls"));
+        QVERIFY2(!scan.rows.isEmpty(), qPrintable(FormCategoryFolder(i)));
+        for (const MasterRow &row : scan.rows)
+            QVERIFY(QFile::exists(row.path));
+    }
+    const MasterScan closers = ScanCategory(Paths[3], FormCategoryFolder(2), QStringLiteral("xls"));
+    QCOMPARE(closers.rows.size(), 1);
+    QCOMPARE(closers.rows[0].text, QStringLiteral("Quotation"));
 }
 
 QTEST_MAIN(TestFormWindows)
