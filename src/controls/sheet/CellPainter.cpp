@@ -4,6 +4,8 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <unordered_map>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainterPath>
 
@@ -90,8 +92,8 @@ bool isEmptyAt(const Workbook &book, int sheet, int r, int c)
 
 } // namespace
 
-CellPainter::CellPainter(const Workbook &book, int sheet, const SheetLayout &layout)
-    : m_book(book), m_sheet(sheet), m_layout(layout)
+CellPainter::CellPainter(const Workbook &book, int sheet, const SheetLayout &layout, PaintCache *cache)
+    : m_book(book), m_sheet(sheet), m_layout(layout), m_cache(cache)
 {
 }
 
@@ -231,19 +233,24 @@ void CellPainter::paint(QPainter &p, const CellBlock &b, const CellPaintOptions 
 
     // Text. Cells left and right of the block can overflow into it: widen the scan to the
     // nearest cell with content on either side.
-    QHash<int, QFont> fonts;
+    PaintCache local;
+    PaintCache &cache = m_cache ? *m_cache : local;
+    if (cache.texts.size() > 20000)
+        cache.texts.clear();
     numfmt::FormatOptions fopt;
     fopt.date1904 = m_book.date1904;
     const double pad = std::max(1.0, 2 * 15 * b.scale); // two pixels at 100 %
     for (int r = b.r1; r <= b.r2; ++r) {
         if (L.rowHidden(r))
             continue;
+        // Text reaches at most this many columns past its own.
+        constexpr int kReach = 64;
         int cFrom = b.c1, cTo = b.c2;
-        while (cFrom > 0 && isEmptyAt(m_book, m_sheet, r, cFrom - 1))
+        while (cFrom > 0 && b.c1 - cFrom < kReach && isEmptyAt(m_book, m_sheet, r, cFrom - 1))
             --cFrom;
         if (cFrom > 0)
             --cFrom;
-        while (cTo < kLastCol && isEmptyAt(m_book, m_sheet, r, cTo + 1))
+        while (cTo < kLastCol && cTo - b.c2 < kReach && isEmptyAt(m_book, m_sheet, r, cTo + 1))
             ++cTo;
         if (cTo < kLastCol)
             ++cTo;
@@ -270,15 +277,97 @@ void CellPainter::paint(QPainter &p, const CellBlock &b, const CellPaintOptions 
             }
             if (text.isEmpty())
                 continue;
-            auto fit = fonts.find(cl->format);
-            if (fit == fonts.end())
-                fit = fonts.insert(cl->format, cellFont(f.font, b.scale));
-            p.setFont(*fit);
+            const int pixelSize = std::max(1, int(std::lround(f.font.heightTwips * b.scale)));
+            const quint64 fontKey = quint64(cl->format) << 32 | quint32(pixelSize);
+            auto fit = cache.fonts.find(fontKey);
+            if (fit == cache.fonts.end()) {
+                const QFont font = cellFont(f.font, b.scale);
+                PaintCache::FontInfo info{font, QFontMetricsF(font, p.device()), font.key() + QChar(0x1F), {}, {}, {}};
+                if (m_cache) {
+                    info.raw = QRawFont::fromFont(font);
+                    if (info.raw.isValid()) {
+                        QChar chars[256];
+                        for (int i = 0; i < 256; ++i)
+                            chars[i] = QChar(i);
+                        int n = 256;
+                        info.raw.glyphIndexesForChars(chars, 256, info.glyph.data(), &n);
+                        QVector<quint32> g(info.glyph.begin(), info.glyph.end());
+                        const QList<QPointF> adv = info.raw.advancesForGlyphIndexes(g);
+                        for (int i = 0; i < 256 && i < adv.size(); ++i)
+                            info.advance[size_t(i)] = adv[i].x();
+                        // Controls have no glyph of their own.
+                        for (int i = 0; i < 32; ++i)
+                            info.glyph[size_t(i)] = 0;
+                    }
+                }
+                fit = cache.fonts.emplace(fontKey, std::move(info)).first;
+            }
+            p.setFont(fit->second.font);
             QColor tc = fmtColor ? color(m_book, ColorIndex(*fmtColor), black) : color(m_book, f.font.color, black);
             if (opt.noColor)
                 tc = black;
             p.setPen(tc);
-            const QFontMetricsF fm(*fit, p.device());
+            const QFontMetricsF &fm = fit->second.fm;
+            // Prepared texts (screen only) give their width without shaping again.
+            auto prepared = [&](const QString &t) -> const QStaticText * {
+                if (!m_cache)
+                    return nullptr;
+                const QString key = fit->second.key + t;
+                auto st = cache.texts.find(key);
+                if (st == cache.texts.end()) {
+                    QStaticText s(t);
+                    s.setTextFormat(Qt::PlainText);
+                    s.setPerformanceHint(QStaticText::AggressiveCaching);
+                    s.prepare(QTransform(), fit->second.font);
+                    st = cache.texts.insert(key, s);
+                }
+                return &*st;
+            };
+            const PaintCache::FontInfo &fi = fit->second;
+            // Whether the text can be drawn glyph by glyph: every character in Latin-1 and in the font.
+            auto simple = [&](const QString &t) {
+                if (!m_cache || !fi.raw.isValid())
+                    return false;
+                for (QChar ch : t)
+                    if (ch.unicode() > 255 || fi.glyph[ch.unicode()] == 0)
+                        return false;
+                return true;
+            };
+            auto widthOf = [&](const QString &t) {
+                if (simple(t)) {
+                    double w = 0;
+                    for (QChar ch : t)
+                        w += fi.advance[ch.unicode()];
+                    return w;
+                }
+                const QStaticText *st = prepared(t);
+                return st ? st->size().width() : fm.horizontalAdvance(t);
+            };
+            auto drawAt = [&](double x, double base, const QString &t) {
+                if (simple(t)) {
+                    QVector<quint32> glyphs;
+                    QVector<QPointF> pos;
+                    glyphs.reserve(t.size());
+                    pos.reserve(t.size());
+                    double at = 0;
+                    for (QChar ch : t) {
+                        glyphs << fi.glyph[ch.unicode()];
+                        pos << QPointF(at, 0);
+                        at += fi.advance[ch.unicode()];
+                    }
+                    QGlyphRun run;
+                    run.setRawFont(fi.raw);
+                    run.setGlyphIndexes(glyphs);
+                    run.setPositions(pos);
+                    run.setUnderline(fi.font.underline());
+                    run.setStrikeOut(fi.font.strikeOut());
+                    p.drawGlyphRun(QPointF(x, base), run);
+                } else if (const QStaticText *st = prepared(t)) {
+                    p.drawStaticText(QPointF(x, base - fm.ascent()), *st);
+                } else {
+                    p.drawText(QPointF(x, base), t);
+                }
+            };
             double x0 = xOf(L, b, c), x1 = xOf(L, b, c + 1);
 
             HAlign h = f.alignment.horizontal;
@@ -332,7 +421,8 @@ void CellPainter::paint(QPainter &p, const CellBlock &b, const CellPaintOptions 
                 continue;
             }
 
-            const double tw = fm.horizontalAdvance(text);
+            const double tw = widthOf(text);
+            const QString original = text;
             if (h == HAlign::Fill) {
                 const double avail = x1 - x0 - 2 * pad;
                 QString filled = text;
@@ -359,7 +449,7 @@ void CellPainter::paint(QPainter &p, const CellBlock &b, const CellPaintOptions 
                 h = HAlign::Center;
             }
             // Text overflows into empty neighbours.
-            const double need = fm.horizontalAdvance(text) + 2 * pad;
+            const double need = (text == original ? tw : widthOf(text)) + 2 * pad;
             if (!isNumber && need > spanR - spanL) {
                 if (h == HAlign::Left || h == HAlign::Center) {
                     int cc = c;
@@ -396,12 +486,26 @@ void CellPainter::paint(QPainter &p, const CellBlock &b, const CellPaintOptions 
             const QRectF clip(QPointF(spanL, y0), QPointF(spanR, y1));
             if (clip.right() < area.left() || clip.left() > area.right())
                 continue;
-            const QRectF rc = clip.adjusted(pad, 0, -pad, -std::max(1.0, 15 * b.scale));
-            const int hf = h == HAlign::Right ? Qt::AlignRight : h == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft;
-            p.save();
-            p.setClipRect(clip, Qt::IntersectClip);
-            p.drawText(rc, hf | vflags | Qt::TextSingleLine, text);
-            p.restore();
+            const double w = text == original ? tw : widthOf(text);
+            const double inner = std::max(1.0, 15 * b.scale);
+            double x = clip.left() + pad;
+            if (h == HAlign::Right)
+                x = clip.right() - pad - w;
+            else if (h == HAlign::Center)
+                x = (clip.left() + clip.right() - w) / 2;
+            double base = y1 - inner - fm.descent();
+            if (vflags == Qt::AlignTop)
+                base = y0 + inner + fm.ascent();
+            else if (vflags == Qt::AlignVCenter)
+                base = (y0 + y1 + fm.ascent() - fm.descent()) / 2;
+            if (x >= clip.left() && x + w <= clip.right() && base - fm.ascent() >= y0 - 0.5 && base + fm.descent() <= y1 + 0.5) {
+                drawAt(x, base, text); // fits: no clipping needed
+            } else {
+                p.save();
+                p.setClipRect(clip, Qt::IntersectClip);
+                drawAt(x, base, text);
+                p.restore();
+            }
         }
     }
     p.restore();

@@ -6,9 +6,16 @@
 
 #include "SheetLayout.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QRawFont>
+#include <QStaticText>
 #include <QPointF>
 #include <QVector>
+
+#include <array>
+#include <unordered_map>
 
 namespace sheet {
 
@@ -28,10 +35,33 @@ struct CellBlock {
     double scale = 1.0 / 15.0;
 };
 
+// What the screen keeps between frames: fonts by format and size, and prepared single-line
+// texts (shaping text is what painting spends most on). Cleared when the workbook is replaced
+// or its formats change wholesale.
+struct PaintCache {
+    struct FontInfo {
+        QFont font;
+        QFontMetricsF fm;
+        QString key;
+        // Latin-1 texts are drawn from the font's own glyphs without shaping: glyph and
+        // advance by character (glyph 0: the font lacks it, so the text is shaped after all).
+        QRawFont raw;
+        std::array<quint32, 256> glyph{};
+        std::array<double, 256> advance{};
+    };
+    std::unordered_map<quint64, FontInfo> fonts;
+    QHash<QString, QStaticText> texts;
+    void clear()
+    {
+        fonts.clear();
+        texts.clear();
+    }
+};
+
 class CellPainter
 {
 public:
-    CellPainter(const wb::Workbook &book, int sheet, const SheetLayout &layout);
+    CellPainter(const wb::Workbook &book, int sheet, const SheetLayout &layout, PaintCache *cache = nullptr);
 
     void paint(QPainter &p, const CellBlock &block, const CellPaintOptions &opt) const;
     // Objects of the sheet that meet the block; selected ones get handles.
@@ -54,6 +84,7 @@ private:
     const wb::Workbook &m_book;
     int m_sheet;
     const SheetLayout &m_layout;
+    PaintCache *m_cache;
 };
 
 } // namespace sheet

@@ -31,7 +31,7 @@ const char *const kFormatFraction = "# ?/?";
 
 SS::SS(QWidget *parent)
     : QAbstractScrollArea(parent), m_book(std::make_unique<Workbook>()),
-      m_layout(std::make_unique<SheetLayout>())
+      m_layout(std::make_unique<SheetLayout>()), m_paintCache(std::make_unique<PaintCache>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, true);
@@ -155,6 +155,7 @@ int SS::fail(int code, const QString &detail) const
 
 void SS::attachBook()
 {
+    m_paintCache->clear();
     m_book->setChangedCallback([this](ChangeKind k, int s, const Range &r) { bookChanged(k, s, r); });
     m_active = {0, 0};
     m_anchor = {0, 0};
@@ -166,6 +167,8 @@ void SS::attachBook()
 
 void SS::bookChanged(ChangeKind kind, int sheet, const Range &range)
 {
+    if (kind == ChangeKind::Everything)
+        m_paintCache->clear();
     if (kind == ChangeKind::Format || kind == ChangeKind::Structure || kind == ChangeKind::Everything)
         relayout();
     if (kind == ChangeKind::Structure || kind == ChangeKind::Everything)

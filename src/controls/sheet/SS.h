@@ -48,6 +48,7 @@ namespace wb = quorix::wb;
 using wb::ColorRef;
 
 class SheetLayout;
+struct PaintCache;
 class CellEditor;
 struct SheetPrintJob;
 
@@ -450,6 +451,7 @@ private:
 
     std::unique_ptr<wb::Workbook> m_book;
     std::unique_ptr<SheetLayout> m_layout;
+    std::unique_ptr<PaintCache> m_paintCache;
     QString m_tableName, m_tag, m_appName;
     mutable QString m_lastError;
 

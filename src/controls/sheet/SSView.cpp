@@ -247,7 +247,7 @@ void SS::paintEvent(QPaintEvent *)
     const int lastColShown = std::min(m_maxCol - 1, std::max(m_leftCol, ax.at(vr.right())));
     const int lastRowShown = std::min(m_maxRow - 1, std::max(m_topRow, ay.at(vr.bottom())));
 
-    CellPainter painter(*m_book, m_book->activeSheet, L);
+    CellPainter painter(*m_book, m_book->activeSheet, L, m_paintCache.get());
     CellPaintOptions opt;
     opt.gridlines = v.gridlines;
     opt.showFormulas = v.showFormulas;
