@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -179,6 +180,17 @@ QList<frmForms *> FormWindows()
             if (auto *f = qobject_cast<frmForms *>(d))
                 out << f;
     return out;
+}
+
+// Gives a form window the focus; an open cell edit gets it back, so that Enter ends it.
+void FocusForm(frmForms *f)
+{
+    if (f->SS->IsEditing())
+        if (QLineEdit *e = f->SS->cellEditor(); e && e->isVisible()) {
+            e->setFocus();
+            return;
+        }
+    f->setFocus();
 }
 
 void ShowUp(frmMDI *w, const char *name)
@@ -632,7 +644,7 @@ void FormSaveProc(frmForms *target)
     if (rec.Editing) {
         MsgBox(QStringLiteral("Please finish editing the cell (by pressing Tab or Enter or Esc) before saving..."),
                Mb::OKOnly | Mb::Information);
-        f->setFocus();
+        FocusForm(f);
         SaveFailed = true;
         return;
     }

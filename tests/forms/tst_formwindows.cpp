@@ -15,6 +15,7 @@
 #include "workspace/modOutline.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
@@ -515,6 +516,9 @@ void TestFormWindows::editingEndsWithItsWindow()
     f->close();
     QVERIFY(f);
     QCOMPARE(Prompts(*sb).value(1), QStringLiteral("Please finish editing the cell (by pressing Tab or Enter or Esc) before saving..."));
+    // The edit gets the focus back, so that Enter ends it.
+    FormSaveProc();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f->SS->cellEditor()));
     // Closing with No ends the edit; the slot's next window may save.
     sb->answers = {Mb::No};
     f->close();
