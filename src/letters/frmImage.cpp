@@ -137,10 +137,18 @@ bool frmImage::eventFilter(QObject *watched, QEvent *event)
     const int i = indexOf(watched);
     if (i >= 0 && !m_checking) {
         if (event->type() == QEvent::FocusIn) {
-            if (!BorderReEdit)
+            // The focus coming back from another window or a popup to the box that had it is
+            // no new visit: what the box holds now may be a half-typed entry.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            const bool returning = (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                                   && m_holder == m_boxes[i];
+            m_holder = m_boxes[i];
+            if (!returning && !BorderReEdit)
                 lastText(i) = m_boxes[i]->text();
         } else if (event->type() == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_holder = nullptr;
             QWidget *next = QApplication::focusWidget();
             // Leaving for Cancel, for OK (which checks every box itself), for another window,
             // or because the dialog closes, is no reason to check.
@@ -187,6 +195,7 @@ bool frmImage::ValidateBorder(QLineEdit *box, const QString &name, int minimum, 
         BorderReEdit = true;
     }
     box->setFocus(Qt::OtherFocusReason);
+    m_holder = box;
     m_checking = false;
     return false;
 }

@@ -77,6 +77,7 @@ private:
     ImageTarget *m_target;
     QList<QLineEdit *> m_boxes;
     bool m_checking = false;
+    QLineEdit *m_holder = nullptr;   // the box that keeps the focus while another window has it
 };
 
 // Format > Image of a letter: the dialog for the selected picture of the control.

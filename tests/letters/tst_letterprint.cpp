@@ -163,6 +163,7 @@ private slots:
     void changedPageIsSaved();
     void imageBordersChecked();
     void imageNextBoxAfterNo();
+    void imageBackFromAnotherWindow();
     void imageOkChecksEveryBox();
     void imageWithoutTextFlow();
     void framesDialog();
@@ -657,6 +658,31 @@ void TestLetterPrint::imageNextBoxAfterNo()
     QTRY_COMPARE(fx.sb.boxes.size(), 2);
     QCOMPARE(fx.sb.boxes[1].prompt.section(QLatin1Char('\r'), 0, 0), QStringLiteral("Right Border is required."));
     QTRY_COMPARE(d.txtRightBorder->text(), QStringLiteral("0.00"));
+}
+
+// Another window taking the focus and giving it back is no new visit of the box: its half-typed
+// text does not become the last accepted one.
+void TestLetterPrint::imageBackFromAnotherWindow()
+{
+    LettersFixture fx;
+    QVERIFY(fx.ok);
+    DialogUnits = 1;
+    FlowingImage img;
+    frmImage d(&img);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.txtTopBorder->setFocus();
+    QCOMPARE(LastTopBorder, QStringLiteral("0.20"));
+    d.txtTopBorder->setText(QStringLiteral("9"));
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason), back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(d.txtTopBorder, &away);
+    QApplication::sendEvent(d.txtTopBorder, &back);
+    QCOMPARE(LastTopBorder, QStringLiteral("0.20"));
+    fx.sb.answers = {Mb::Yes};
+    QTest::keyClick(d.txtTopBorder, Qt::Key_Tab);
+    QTRY_COMPARE(fx.sb.boxes.size(), 1);
+    QTRY_COMPARE(d.txtTopBorder->text(), QStringLiteral("0.20"));
 }
 
 void TestLetterPrint::imageOkChecksEveryBox()
