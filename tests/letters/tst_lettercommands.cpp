@@ -917,6 +917,13 @@ void TestLetterCommands::pictureButtonHitRule()
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(0, 5));
     QVERIFY(!b->showsPressed());
     QCOMPARE(clicks, 1);
+    // A press shows the pressed picture wherever it lands on the button, its left column
+    // included, and letting go there without a drag clicks.
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(0, 5));
+    QVERIFY(b->showsPressed());
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(0, 5));
+    QVERIFY(!b->showsPressed());
+    QCOMPARE(clicks, 2);
 }
 
 void TestLetterCommands::zoomBoxActsOnlyOnActivated()

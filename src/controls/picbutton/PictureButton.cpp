@@ -22,7 +22,25 @@ QSize PictureButton::sizeHint() const
 
 bool PictureButton::hitButton(const QPoint &pos) const
 {
+    if (m_wholeButton)
+        return rect().contains(pos);
     return !(pos.x() <= 0 || pos.x() > width() || pos.y() < 0 || pos.y() > height());
+}
+
+void PictureButton::mousePressEvent(QMouseEvent *e)
+{
+    // A press shows the pressed picture wherever it lands on the button.
+    m_wholeButton = true;
+    QAbstractButton::mousePressEvent(e);
+    m_wholeButton = false;
+}
+
+void PictureButton::mouseReleaseEvent(QMouseEvent *e)
+{
+    // Letting go on the button clicks while it shows its pressed picture.
+    m_wholeButton = true;
+    QAbstractButton::mouseReleaseEvent(e);
+    m_wholeButton = false;
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent *e)
