@@ -9,12 +9,14 @@
 #include "forms/FormsBars.h"
 #include "forms/FormsPoller.h"
 #include "forms/frmForms.h"
+#include "forms/TwinButton.h"
 #include "forms/modForms.h"
 #include "platform/CommonDialog.h"
 #include "workspace/modDocs.h"
 #include "workspace/modOutline.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -136,6 +138,7 @@ private slots:
     void textTheFormatCannotHoldIsFittedWithAWarning();
     void formtoolPrepareMatchesTheWindow();
     void everyCategoryListsItsMasters();
+    void refreshersShowTheActiveCell();
 
 private:
     Sandbox *sb = nullptr;
@@ -645,6 +648,43 @@ void TestFormWindows::everyCategoryListsItsMasters()
     const MasterScan closers = ScanCategory(Paths[3], FormCategoryFolder(2), QStringLiteral("xls"));
     QCOMPARE(closers.rows.size(), 1);
     QCOMPARE(closers.rows[0].text, QStringLiteral("Quotation"));
+}
+
+void TestFormWindows::refreshersShowTheActiveCell()
+{
+    FormsAction(w, QStringLiteral("FileNew"))->trigger();
+    frmForms *f = ActiveForm();
+    QVERIFY(f && w->cboFont->count() > 1);
+    sheet::SS *ss = f->SS;
+    const QString face = w->cboFont->itemText(1);
+    ss->SetSelection(1, 1, 1, 1);
+    QCOMPARE(ss->SetFont(face, 10.5, true, false, true, false, 0, false, false), 0);
+    int h = 1, v = 3, o = 0;
+    bool wrap = false;
+    ss->GetAlignment(h, wrap, v, o);
+    ss->SetAlignment(3, wrap, v, o);
+    frmForms_SS_GotFocus(f);
+    QCOMPARE(w->cboFont->currentIndex(), 1);
+    QCOMPARE(w->cboSize->currentText(), QStringLiteral(" 10.5"));
+    auto pressed = [&](const char *n) { return FormsButton(w, QLatin1String(n))->looksPressed(); };
+    QVERIFY(pressed("imgFace(0)") && !pressed("imgFace(1)") && pressed("imgFace(2)"));
+    QVERIFY(!pressed("imgAlign(0)") && pressed("imgAlign(1)") && !pressed("imgAlign(3)"));
+    QCOMPARE(FormsAction(w, QStringLiteral("FormatEnableProtection"))->isChecked(), ss->EnableProtection());
+    // A face the screen does not have clears both boxes; general alignment shows none pressed.
+    ss->SetFont(QStringLiteral("No Such Face 123"), 12, false, false, false, false, 0, false, false);
+    ss->SetAlignment(1, wrap, v, o);
+    frmForms_SS_GotFocus(f);
+    QCOMPARE(w->cboFont->currentIndex(), -1);
+    QCOMPARE(w->cboSize->currentText(), QString());
+    QVERIFY(!pressed("imgFace(0)") && !pressed("imgAlign(1)"));
+    // The zoom box follows a listed zoom without applying it; another zoom leaves it.
+    ss->SetViewScale(80);
+    frmForms_UpdateZoom(f);
+    QCOMPARE(w->cboZoom->currentText(), QStringLiteral("80%"));
+    QVERIFY(ZoomClickEnabled);
+    ss->SetViewScale(75);
+    frmForms_UpdateZoom(f);
+    QCOMPARE(w->cboZoom->currentText(), QStringLiteral("80%"));
 }
 
 QTEST_MAIN(TestFormWindows)
