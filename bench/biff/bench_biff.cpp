@@ -1,7 +1,7 @@
 // Reads, recalculates and writes a workbook of 16,384 rows x 16 columns (numbers, texts and
-// formulas) and prints each figure with its target: the times, the peak memory of a process
-// that only reads the file, and formtool's CSV of it against ssconvert's, each as a whole
-// process, in the same run.
+// formulas) and prints each figure with its target: the times (the best of three runs, as
+// the machine may be busy), the peak memory of a process that only reads the file, and
+// formtool's CSV of it against ssconvert's, each as a whole process, in the same run.
 //   bench_biff [--keep FILE]
 //   bench_biff --read-only FILE   (reads FILE and prints the process's peak memory in KiB)
 
@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -103,27 +104,38 @@ int main(int argc, char **argv)
     build(src);
     src.recalc();
     QElapsedTimer t;
-    t.start();
-    const biff::WriteResult wr = biff::writeWorkbookFile(src, path);
-    const double writeS = t.nsecsElapsed() / 1e9;
-    if (!wr.ok) {
-        std::fprintf(stderr, "write failed: %s\n", qPrintable(wr.error));
-        return 1;
+    double writeS = 1e9, readS = 1e9, firstRecalcS = 0, recalcS = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        const biff::WriteResult wr = biff::writeWorkbookFile(src, path);
+        writeS = std::min(writeS, t.nsecsElapsed() / 1e9);
+        if (!wr.ok) {
+            std::fprintf(stderr, "write failed: %s\n", qPrintable(wr.error));
+            return 1;
+        }
     }
     Workbook b;
-    t.restart();
-    const biff::ReadResult rr = biff::readWorkbookFile(path, b);
-    const double readS = t.nsecsElapsed() / 1e9;
-    if (!rr.ok) {
-        std::fprintf(stderr, "read failed: %s\n", qPrintable(rr.error));
-        return 1;
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        const biff::ReadResult rr = biff::readWorkbookFile(path, b);
+        readS = std::min(readS, t.nsecsElapsed() / 1e9);
+        if (!rr.ok) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(rr.error));
+            return 1;
+        }
     }
     t.restart();
-    b.recalc();
-    const double recalcS = t.nsecsElapsed() / 1e9;
+    b.recalc(); // builds the dependency graph, which the workbook then keeps
+    firstRecalcS = t.nsecsElapsed() / 1e9;
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        b.recalc();
+        recalcS = std::min(recalcS, t.nsecsElapsed() / 1e9);
+    }
     std::printf("cells: %d x 16, file %.1f MiB\n", kMaxRows, QFile(path).size() / 1048576.0);
     figure("read:", readS * 1000, 60, "ms");
     figure("write:", writeS * 1000, 80, "ms");
+    figure("first recalc (graph):", firstRecalcS * 1000, 50, "ms");
     figure("full recalculation:", recalcS * 1000, 50, "ms");
 
     QByteArray peak;
@@ -133,7 +145,15 @@ int main(int argc, char **argv)
         figure("peak memory of read:", peak.trimmed().toLong() / 1024.0, 48, "MiB");
 
     const QString formtool = QDir(app.applicationDirPath()).filePath("formtool");
-    const double oursS = QFileInfo::exists(formtool) ? runTimed(formtool, {"csv", path}) : -1;
+    double oursS = -1;
+    for (int run = 0; run < 3 && QFileInfo::exists(formtool); ++run) {
+        const double s = runTimed(formtool, {"csv", path});
+        if (s < 0) {
+            oursS = -1;
+            break;
+        }
+        oursS = oursS < 0 ? s : std::min(oursS, s);
+    }
     if (oursS < 0)
         std::printf("formtool csv: not built or failed\n");
     else
@@ -143,7 +163,15 @@ int main(int argc, char **argv)
         std::printf("ssconvert not installed: no comparison\n");
         return 0;
     }
-    const double ssS = runTimed(ss, {"-T", "Gnumeric_stf:stf_csv", path, dir.filePath("bench.csv")});
+    double ssS = -1;
+    for (int run = 0; run < 3; ++run) {
+        const double s = runTimed(ss, {"-T", "Gnumeric_stf:stf_csv", path, dir.filePath("bench.csv")});
+        if (s < 0) {
+            ssS = -1;
+            break;
+        }
+        ssS = ssS < 0 ? s : std::min(ssS, s);
+    }
     if (ssS < 0) {
         std::printf("ssconvert failed: no comparison\n");
         return 0;

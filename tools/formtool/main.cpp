@@ -186,28 +186,48 @@ void dump(const Workbook &b, QTextStream &out)
     }
 }
 
-QString csvField(const QString &s)
+void appendCsvField(QString &line, const QString &s)
 {
-    if (s.contains(u',') || s.contains(u'"') || s.contains(u'\n') || s.contains(u'\r')) {
-        QString t = s;
-        t.replace(QLatin1String("\""), QLatin1String("\"\""));
-        return u'"' + t + u'"';
+    bool quote = false;
+    for (QChar ch : s)
+        quote = quote || ch == u',' || ch == u'"' || ch == u'\n' || ch == u'\r';
+    if (!quote) {
+        line += s;
+        return;
     }
-    return s;
+    line += u'"';
+    for (QChar ch : s) {
+        if (ch == u'"')
+            line += u'"';
+        line += ch;
+    }
+    line += u'"';
 }
 
-void csv(const Workbook &b, QTextStream &out)
+// The first sheet's shown values, row by row up to the used range's last row and column.
+QByteArray csv(const Workbook &b)
 {
+    QByteArray out;
     const Sheet &sh = b.sheet(0);
     const auto used = sh.usedRange();
     if (!used)
-        return;
+        return out;
+    QString line;
     for (int r = 0; r <= used->r2; ++r) {
-        QStringList row;
-        for (int c = 0; c <= used->c2; ++c)
-            row << csvField(b.shownText(0, r, c));
-        out << row.join(u',') << '\n';
+        line.clear();
+        int col = 0;
+        for (const auto &entry : sh.cells().row(r)) {
+            const int c = Sheet::keyCol(entry.first);
+            for (; col < c; ++col)
+                line += u',';
+            appendCsvField(line, b.shownText(0, r, c));
+        }
+        for (; col < used->c2; ++col)
+            line += u',';
+        line += u'\n';
+        out += line.toUtf8();
     }
+    return out;
 }
 
 int records(const QString &path, QTextStream &out)
@@ -279,7 +299,10 @@ int main(int argc, char **argv)
         return records(args[1], out) == 0 ? 0 : failWith(args[1] + QStringLiteral(": not a workbook"));
     }
     Workbook book;
-    const biff::ReadResult rr = biff::readWorkbookFile(args[1], book);
+    // The CSV shows values only: formula cells as the results the file holds.
+    biff::ReadOptions options;
+    options.formulas = cmd != QLatin1String("csv");
+    const biff::ReadResult rr = biff::readWorkbookFile(args[1], book, options);
     if (!rr.ok)
         return failWith(args[1] + QStringLiteral(": ") + rr.error);
     QTextStream out(stdout);
@@ -289,7 +312,10 @@ int main(int argc, char **argv)
         for (const QString &w : rr.warnings)
             out << "warning " << quoted(w) << '\n';
     } else if (cmd == QLatin1String("csv")) {
-        csv(book, out);
+        out.flush();
+        const QByteArray text = csv(book);
+        if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()))
+            return failWith(QStringLiteral("cannot write the output"));
     } else if (cmd == QLatin1String("convert")) {
         const biff::WriteResult wr = biff::writeWorkbookFile(book, args[2]);
         if (!wr.ok)

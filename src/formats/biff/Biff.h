@@ -25,6 +25,13 @@ struct ReadResult {
 ReadResult readWorkbook(const QByteArray &file, wb::Workbook &book);
 ReadResult readWorkbookFile(const QString &path, wb::Workbook &book);
 
+struct ReadOptions {
+    // False: formula cells come in as the values the file stored for them, without their
+    // formulas (for a tool that only shows values; faster, and the same shown values).
+    bool formulas = true;
+};
+ReadResult readWorkbookFile(const QString &path, wb::Workbook &book, const ReadOptions &options);
+
 struct WriteResult {
     bool ok = false;
     QString error;

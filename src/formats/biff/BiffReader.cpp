@@ -122,7 +122,8 @@ bool simpleAreas(const QByteArray &rpn, QList<NameArea> *out)
 
 class Reader {
 public:
-    Reader(const QByteArray &stream, Workbook &book) : m_s(stream), m_book(book) {}
+    Reader(const QByteArray &stream, Workbook &book, const ReadOptions &options)
+        : m_s(stream), m_book(book), m_options(options) {}
     ReadResult run();
 
 private:
@@ -162,6 +163,7 @@ private:
 
     const QByteArray &m_s;
     Workbook &m_book;
+    ReadOptions m_options;
     qsizetype m_pos = 0;
     QString m_error;
     QStringList m_warnings;
@@ -660,6 +662,10 @@ bool Reader::readSheet(int index, qsizetype offset)
             pendingString = b.u16(12) == 0xFFFF && b.u8(6) == 0;
             lastFormulaRow = row;
             lastFormulaCol = col;
+            if (!m_options.formulas) { // the result the file gives, as a value
+                putCell(sh, index, row, col, xf, cached);
+                break;
+            }
             if (rpn.size() == 5 && static_cast<unsigned char>(rpn[0]) == 0x01) { // tExp: shared or array
                 Bytes e(rpn);
                 pending.push_back({row, col, xf, e.u16(1), e.u16(3), cached});
@@ -904,7 +910,7 @@ void Reader::readObj(Sheet &sh, const Record &rec)
 namespace {
 
 // Takes the file's bytes so that they can go as soon as the stream is out of them.
-ReadResult readWorkbookBytes(QByteArray file, Workbook &book)
+ReadResult readWorkbookBytes(QByteArray file, Workbook &book, const ReadOptions &options)
 {
     book.reset();
     ReadResult res;
@@ -943,7 +949,7 @@ ReadResult readWorkbookBytes(QByteArray file, Workbook &book)
         res.error = QStringLiteral("The file is not an Excel workbook (it holds no \"Book\" stream).");
         return res;
     }
-    Reader reader(use->data, book);
+    Reader reader(use->data, book, options);
     return reader.run();
 }
 
@@ -951,10 +957,15 @@ ReadResult readWorkbookBytes(QByteArray file, Workbook &book)
 
 ReadResult readWorkbook(const QByteArray &file, Workbook &book)
 {
-    return readWorkbookBytes(file, book);
+    return readWorkbookBytes(file, book, ReadOptions());
 }
 
 ReadResult readWorkbookFile(const QString &path, Workbook &book)
+{
+    return readWorkbookFile(path, book, ReadOptions());
+}
+
+ReadResult readWorkbookFile(const QString &path, Workbook &book, const ReadOptions &options)
 {
     book.reset();
     ReadResult res;
@@ -973,7 +984,7 @@ ReadResult readWorkbookFile(const QString &path, Workbook &book)
         return res;
     }
     f.close();
-    return readWorkbookBytes(std::move(bytes), book);
+    return readWorkbookBytes(std::move(bytes), book, options);
 }
 
 } // namespace quorix::biff

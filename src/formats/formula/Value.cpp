@@ -3,6 +3,7 @@
 #include "formats/numfmt/NumberFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -481,8 +482,9 @@ double roundDigits(double x, int digits, int mode)
     // Take the 15 significant digits Excel works with, so 2.675 * 100 = 267.49999999999997
     // counts as 267.5.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", scaled);
-    double clean = std::strtod(buf, nullptr);
+    const auto res = std::to_chars(buf, buf + sizeof buf, scaled, std::chars_format::general, 15);
+    double clean = scaled;
+    std::from_chars(buf, res.ptr, clean);
     double r;
     if (mode == 0)
         r = std::round(clean);  // halves away from zero

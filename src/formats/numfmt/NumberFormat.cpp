@@ -1230,6 +1230,8 @@ FormatResult formatNumber(double value, const QString& format, const FormatOptio
         r.text = QStringLiteral("#NUM!");
         return r;
     }
+    if (format.size() == 7 && format == QLatin1String("General"))
+        return FormatResult{generalText(value)}; // the common case, without the format cache
     const Format& f = parsedFormat(format);
     const QList<Section>& ss = f.sections;
     // Sections for numbers: the first three, the fourth is for text. A lone section that

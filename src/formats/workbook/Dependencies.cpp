@@ -6,9 +6,9 @@ namespace quorix::wb {
 
 namespace {
 
-constexpr int kBucketRowShift = 5; // 32 rows
-constexpr int kBucketColShift = 4; // 16 columns
-constexpr long kMaxBuckets = 64;   // larger areas go on the short list
+constexpr int kBucketRowShift = 3; // 8 rows
+constexpr int kBucketColShift = 3; // 8 columns
+constexpr long kMaxBuckets = 256;  // larger areas go on the short list
 
 Dependencies::Key bucketKey(int sheet, int br, int bc)
 {
@@ -46,7 +46,16 @@ void Dependencies::forBuckets(const formula::SheetArea &a, Fn fn)
 
 void Dependencies::clear()
 {
+    const std::uint64_t v = m_version;
     *this = Dependencies();
+    m_version = v + 1;
+}
+
+void Dependencies::reserve(std::size_t formulas)
+{
+    m_nodes.reserve(formulas);
+    m_nodeOf.reserve(formulas);
+    m_singles.reserve(formulas * 2);
 }
 
 int Dependencies::nodeOf(Key cell) const
@@ -55,8 +64,9 @@ int Dependencies::nodeOf(Key cell) const
     return it == m_nodeOf.end() ? -1 : it->second;
 }
 
-int Dependencies::set(Key cell, std::vector<formula::SheetArea> reads, bool isVolatile)
+int Dependencies::set(Key cell, std::vector<formula::SheetArea> reads, bool isVolatile, bool evaluable)
 {
+    ++m_version;
     int id = nodeOf(cell);
     if (id >= 0) {
         unlink(id);
@@ -72,12 +82,15 @@ int Dependencies::set(Key cell, std::vector<formula::SheetArea> reads, bool isVo
     n.cell = cell;
     n.alive = true;
     n.isVolatile = isVolatile;
+    n.evaluable = evaluable;
     n.reads = std::move(reads);
     for (const formula::SheetArea &a : n.reads) {
         if (single(a)) {
-            std::vector<int> &v = m_singles[key(a.sheet1, a.row1, a.col1)];
-            if (std::find(v.begin(), v.end(), id) == v.end())
-                v.push_back(id);
+            Readers &v = m_singles[key(a.sheet1, a.row1, a.col1)];
+            if (v.first < 0)
+                v.first = id;
+            else if (v.first != id && std::find(v.more.begin(), v.more.end(), id) == v.more.end())
+                v.more.push_back(id);
             continue;
         }
         int e;
@@ -106,9 +119,17 @@ void Dependencies::unlink(int id)
         if (single(a)) {
             const auto it = m_singles.find(key(a.sheet1, a.row1, a.col1));
             if (it != m_singles.end()) {
-                eraseValue(it->second, id);
-                if (it->second.empty())
-                    m_singles.erase(it);
+                Readers &v = it->second;
+                if (v.first == id) {
+                    if (v.more.empty()) {
+                        m_singles.erase(it);
+                    } else {
+                        v.first = v.more.back();
+                        v.more.pop_back();
+                    }
+                } else {
+                    eraseValue(v.more, id);
+                }
             }
         }
     }
@@ -161,6 +182,7 @@ void Dependencies::remove(Key cell)
     const auto it = m_nodeOf.find(cell);
     if (it == m_nodeOf.end())
         return;
+    ++m_version;
     const int id = it->second;
     unlink(id);
     m_nodes[size_t(id)].alive = false;
@@ -171,8 +193,10 @@ void Dependencies::remove(Key cell)
 void Dependencies::readersOf(Key cell, std::vector<int> &out) const
 {
     const size_t start = out.size();
-    if (const auto it = m_singles.find(cell); it != m_singles.end())
-        out.insert(out.end(), it->second.begin(), it->second.end());
+    if (const auto it = m_singles.find(cell); it != m_singles.end()) {
+        out.push_back(it->second.first);
+        out.insert(out.end(), it->second.more.begin(), it->second.more.end());
+    }
     const formula::CellKey k{keySheet(cell), keyRow(cell), keyCol(cell)};
     auto add = [&](int e) {
         const AreaEntry &a = m_areas[size_t(e)];

@@ -137,6 +137,7 @@ const Cell *Sheet::cell(int r, int c) const
 
 Cell *Sheet::cell(int r, int c)
 {
+    ++m_generation;
     return m_cells.get(r, c);
 }
 
@@ -1387,7 +1388,8 @@ void Workbook::updateGraphNode(int sheet, int r, int c)
     const Cell *cl = std::as_const(*m_sheets[sheet]).cell(r, c);
     const auto k = Dependencies::key(sheet, r, c);
     if (cl && cl->formula)
-        m_deps->set(k, readsOf(sheet, cl->formula->expr), fm::isVolatile(cl->formula->expr));
+        m_deps->set(k, readsOf(sheet, cl->formula->expr), fm::isVolatile(cl->formula->expr),
+                    evaluable(sheet, r, c, cl->formula->expr));
     else
         m_deps->remove(k);
 }
@@ -1395,28 +1397,40 @@ void Workbook::updateGraphNode(int sheet, int r, int c)
 void Workbook::rebuildGraph()
 {
     m_deps->clear();
+    std::size_t formulas = 0;
     for (int s = 0; s < sheetCount(); ++s)
         for (const auto &[k, cl] : std::as_const(*m_sheets[s]).cells())
-            if (cl.formula)
-                m_deps->set(Dependencies::key(s, Sheet::keyRow(k), Sheet::keyCol(k)),
-                            readsOf(s, cl.formula->expr), fm::isVolatile(cl.formula->expr));
+            formulas += cl.formula != nullptr;
+    m_deps->reserve(formulas);
+    for (int s = 0; s < sheetCount(); ++s)
+        for (const auto &[k, cl] : std::as_const(*m_sheets[s]).cells())
+            if (cl.formula) {
+                const int r = Sheet::keyRow(k), c = Sheet::keyCol(k);
+                m_deps->set(Dependencies::key(s, r, c), readsOf(s, cl.formula->expr),
+                            fm::isVolatile(cl.formula->expr), evaluable(s, r, c, cl.formula->expr));
+            }
     m_graphValid = true;
     markGraphSynced();
+}
+
+bool Workbook::evaluable(int sheet, int r, int c, const Expr &e) const
+{
+    if (!fm::canEvaluate(e))
+        return false; // keeps the result the file gave
+    const Sheet &sh = *m_sheets[sheet];
+    return sh.arrayFormulas.isEmpty() || !sh.arrayAt(r, c); // so do array formulas
 }
 
 void Workbook::evaluateNode(int node)
 {
     const auto k = m_deps->cellOf(node);
     const int s = Dependencies::keySheet(k), r = Dependencies::keyRow(k), c = Dependencies::keyCol(k);
-    Sheet &sh = *m_sheets[s];
-    Cell *cl = sh.cell(r, c);
+    if (!m_deps->evaluable(node))
+        return;
+    Cell *cl = m_sheets[s]->cell(r, c);
     if (!cl || !cl->formula)
         return;
     const Expr &e = cl->formula->expr;
-    if (!fm::canEvaluate(e))
-        return; // keep the result the file gave
-    if (!sh.arrayFormulas.isEmpty() && sh.arrayAt(r, c))
-        return; // array formulas keep the results the file gave
     BookContext ctx(*this);
     ctx.sheet = s;
     ctx.row = r;
@@ -1425,7 +1439,7 @@ void Workbook::evaluateNode(int node)
 }
 
 void Workbook::computeFrom(const std::vector<int> &seeds, const std::vector<std::uint64_t> &changed,
-                           std::optional<std::uint64_t> entered)
+                           std::optional<std::uint64_t> entered, std::vector<int> *order)
 {
     // The formulas reached: the seeds, the readers of the changed cells, the volatile
     // formulas, and everything that reads any of them, with the edges between them.
@@ -1532,6 +1546,8 @@ void Workbook::computeFrom(const std::vector<int> &seeds, const std::vector<std:
         }
         if (!circular) {
             evaluateNode(dirty[size_t(sccs[size_t(b)])]);
+            if (order)
+                order->push_back(dirty[size_t(sccs[size_t(b)])]);
             continue;
         }
         // The cells of the cycle keep their values.
@@ -1546,13 +1562,21 @@ void Workbook::computeFrom(const std::vector<int> &seeds, const std::vector<std:
 
 void Workbook::recalc()
 {
-    rebuildGraph();
-    std::vector<int> all;
-    all.reserve(size_t(m_deps->nodeCount()));
-    for (int i = 0; i < m_deps->nodeCount(); ++i)
-        if (m_deps->alive(i))
-            all.push_back(i);
-    computeFrom(all, {}, std::nullopt);
+    if (!graphInSync())
+        rebuildGraph();
+    if (m_fullOrderVersion == m_deps->version()) {
+        for (int id : m_fullOrder)
+            evaluateNode(id);
+    } else {
+        std::vector<int> all;
+        all.reserve(size_t(m_deps->nodeCount()));
+        for (int i = 0; i < m_deps->nodeCount(); ++i)
+            if (m_deps->alive(i))
+                all.push_back(i);
+        m_fullOrder.clear();
+        computeFrom(all, {}, std::nullopt, &m_fullOrder);
+        m_fullOrderVersion = m_deps->version();
+    }
     markGraphSynced();
 }
 

@@ -233,9 +233,9 @@ public:
     Cell *cell(int r, int c);
     Cell &ensureCell(int r, int c); // a new cell takes the row or column format
     void eraseCell(int r, int c) { ++m_generation; m_cells.erase(key(r, c)); }
-    // Counts the calls that add, remove or hand out cells in bulk (ensureCell, eraseCell, the
-    // non-const cells()) and renames, so that the workbook notices formulas put on a sheet
-    // directly. A formula changed through cell() alone is not noticed until recalc().
+    // Counts the calls that could change cells (the non-const cell(), ensureCell, eraseCell
+    // and cells()) and renames, so that the workbook notices formulas put on a sheet
+    // directly. Reading through a const Sheet counts nothing.
     std::uint64_t generation() const { return m_generation; }
 
     // The format index a cell shows: its own, else its row's, else its column's, else 0.
@@ -483,9 +483,11 @@ private:
     std::vector<formula::SheetArea> readsOf(int sheet, const Expr &e) const;
     // Computes the formulas given and every formula that reads them or the changed cells,
     // in dependency order; `entered` is the cell of an entry, for the circular warning.
+    // `order`, when given, receives the formulas computed, in their order.
     void computeFrom(const std::vector<int> &seeds, const std::vector<std::uint64_t> &changed,
-                     std::optional<std::uint64_t> entered);
+                     std::optional<std::uint64_t> entered, std::vector<int> *order = nullptr);
     void evaluateNode(int node);
+    bool evaluable(int sheet, int r, int c, const Expr &e) const;
 
     std::vector<std::unique_ptr<Sheet>> m_sheets;
     FormatTable m_formats;
@@ -502,6 +504,9 @@ private:
     std::vector<int> m_local;
     std::uint32_t m_stampNow = 0;
     std::optional<CircularReference> m_circular;
+    // The order of a full recalculation, kept while the graph stays as it was.
+    std::vector<int> m_fullOrder;
+    std::uint64_t m_fullOrderVersion = ~std::uint64_t(0);
 };
 
 // A name as an expression: its range as an absolute reference, else its formula.
