@@ -15,8 +15,8 @@ if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(
     # independent readers and writers the tests check our files against
     libreoffice-writer-nogui libreoffice-calc-nogui gnumeric python3-xlrd poppler-utils
-    # an X server for the tests that look at real windows
-    xvfb xauth
+    # an X server for the tests that look at real windows, and the accessibility bus they read
+    xvfb xauth at-spi2-core python3-pyatspi dbus
   )
 fi
 

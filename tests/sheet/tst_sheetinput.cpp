@@ -63,6 +63,7 @@ private slots:
     void dragMovesTheSelection();
     void drawnRectangleSaves();
     void boldOnSelectAllSavesAsColumnFormats();
+    void fixturesSurviveASave();
 };
 
 void TestSheetInput::moveRangeReferencesFollow()
@@ -238,6 +239,30 @@ void TestSheetInput::boldOnSelectAllSavesAsColumnFormats()
         "print(len(cols), bold(sh.cell_xf_index(2, 2)), sh.cell_value(2, 2), sh.nrows)\n");
     const QString out = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}).trimmed();
     QCOMPARE(out, QStringLiteral("256 1 kept 3"));
+}
+
+void TestSheetInput::fixturesSurviveASave()
+{
+    // What the control shows of the fixtures comes back from the file as it was.
+    QTemporaryDir dir;
+    const QString out = qEnvironmentVariable("SHEET_FIXTURE_OUT"); // to look at them in formtool view
+    for (auto [name, build] : {std::pair{"showcase", &sheetfix::showcase}, std::pair{"protected", &sheetfix::protectedForm}}) {
+        View a;
+        build(a.ss.workbook());
+        const QString path = dir.filePath(QLatin1String(name) + QStringLiteral(".xls"));
+        QCOMPARE(a.ss.Write(path, 4), 0);
+        if (!out.isEmpty())
+            QFile::copy(path, out + u'/' + QLatin1String(name) + QStringLiteral(".xls"));
+        View b;
+        int type = 0;
+        QCOMPARE(b.ss.Read(path, type), 0);
+        for (int r = 1; r <= 12; ++r)
+            for (int c = 1; c <= 6; ++c) {
+                QCOMPARE(b.ss.TextRC(r, c), a.ss.TextRC(r, c));
+                QVERIFY(b.ss.workbook().format(0, r - 1, c - 1) == a.ss.workbook().format(0, r - 1, c - 1));
+            }
+        QCOMPARE(b.ss.EnableProtection(), a.ss.EnableProtection());
+    }
 }
 
 QTEST_MAIN(TestSheetInput)

@@ -38,12 +38,18 @@ SS::SS(QWidget *parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setFrameShape(QFrame::NoFrame);
-    setAccessibleName(QStringLiteral("Sheet"));
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&SheetAccessible::factory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
+    // An interface made for us before our factory was asked (while the base classes were
+    // built) would be a plain scroll area: replace it by the table.
+    if (QAccessible::isActive())
+        if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(this))
+            if (iface->role() != QAccessible::Table)
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    setAccessibleName(QStringLiteral("Sheet"));
 
     m_editBarWidget = new QWidget(this);
     auto *row = new QHBoxLayout(m_editBarWidget);

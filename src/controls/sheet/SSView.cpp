@@ -216,8 +216,10 @@ void SS::placeChildren()
         m_editBarWidget->setGeometry(0, 0, r.width(), barH);
     m_tabs->setVisible(m_showTabs);
     if (m_showTabs) {
-        const int hsH = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0;
-        m_tabs->setGeometry(0, r.height() - tabH - hsH, r.width(), tabH);
+        // Between the cells and the horizontal scroll bar.
+        const QRect vg = viewport()->geometry();
+        m_tabs->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), tabH);
+        m_tabs->raise();
     }
 }
 

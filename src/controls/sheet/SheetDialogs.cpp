@@ -46,6 +46,7 @@ public:
     {
         setWindowTitle(title);
         setObjectName(name);
+        setMinimumWidth(320);
         auto *v = new QVBoxLayout(this);
         body = new QWidget(this);
         form = new QFormLayout(body);
