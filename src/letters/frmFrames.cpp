@@ -99,8 +99,10 @@ frmFrames::frmFrames(richtext::TextControl *target, QWidget *parent)
         cboLineWidth->addItem(FrameListEntry(p));
     for (int p = 0; p <= 12; ++p)
         cboTextDistance->addItem(FrameListEntry(p));
-    cboLineWidth->setEditText(FrameTwipsText(width));
-    cboTextDistance->setEditText(FrameTwipsText(distance));
+    m_shownWidth = FrameTwipsText(width);
+    m_shownDistance = FrameTwipsText(distance);
+    cboLineWidth->setEditText(m_shownWidth);
+    cboTextDistance->setEditText(m_shownDistance);
 
     connect(cmdOK, &QPushButton::clicked, this, [this] { okClicked(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -124,10 +126,11 @@ void frmFrames::okClicked()
 {
     if (m_target) {
         m_target->setFrameStyle(FrameStyleWord(ClickedParts, checkedBits()));
-        if (!cboLineWidth->currentText().isEmpty())
-            m_target->setFrameLineWidth(FramePointsToTwips(cboLineWidth->currentText(), 1, 12));
-        if (!cboTextDistance->currentText().isEmpty())
-            m_target->setFrameDistance(FramePointsToTwips(cboTextDistance->currentText(), 0, 12));
+        const QString width = cboLineWidth->currentText(), distance = cboTextDistance->currentText();
+        if (!width.isEmpty() && width != m_shownWidth)
+            m_target->setFrameLineWidth(FramePointsToTwips(width, 1, 12));
+        if (!distance.isEmpty() && distance != m_shownDistance)
+            m_target->setFrameDistance(FramePointsToTwips(distance, 0, 12));
     }
     accept();
 }

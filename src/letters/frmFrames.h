@@ -35,6 +35,9 @@ private:
     void okClicked();
     int checkedBits() const;
     richtext::TextControl *m_target;
+    // The width and distance texts as filled: an unedited box leaves the paragraphs' own value
+    // (a width of 0.75 pt is shown as such and would otherwise come back as 1 pt).
+    QString m_shownWidth, m_shownDistance;
 };
 
 // Format > Paragraph Frames: the dialog for the selected paragraphs of the control.

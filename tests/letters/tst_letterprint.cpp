@@ -776,7 +776,7 @@ void TestLetterPrint::framesDialog()
     });
     w->mnuFormat_Frames->trigger();
     QCOMPARE(tx->FrameStyle(), richtext::FrameRight | richtext::FrameBottom | richtext::FrameDouble);
-    QCOMPARE(tx->FrameLineWidth(), 40);   // "1.5 pt" read back: 2 pt, halves to even
+    QCOMPARE(tx->FrameLineWidth(), 30);   // "1.5 pt" left as shown keeps its width, not 2 pt
     QCOMPARE(tx->FrameDistance(), -1);
 
     // Left on, right off; single lines; width and distance typed.
