@@ -515,8 +515,6 @@ int SS::RangeToTwips(int row1, int col1, int row2, int col2, int &x, int &y, int
     const QRect a = cellRectPixels(r.r1, r.c1), b = cellRectPixels(r.r2, r.c2);
     const QRect u = a.united(b);
     const QPoint o = gridOrigin();
-    const double tpp = 1.0 / (pixelsPerTwip() / (ViewScale() / 100.0)) ; // twips per unzoomed pixel
-    Q_UNUSED(tpp);
     const double perPx = 1440.0 / logicalDpiX();
     x = int(std::lround((u.left() - o.x()) * perPx));
     y = int(std::lround((u.top() - o.y()) * perPx));

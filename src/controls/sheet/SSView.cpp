@@ -291,7 +291,7 @@ void SS::paintEvent(QPaintEvent *)
     }
 
     // Selection.
-    const bool showSel = m_showSelections == 1 || (m_showSelections == 2 && (hasFocus() || m_editing || true));
+    const bool showSel = m_showSelections != 0; // 2, automatic, shows it as 1 does
     if (showSel && m_selObjects.isEmpty()) {
         p.save();
         p.setClipRect(QRect(o, vr.bottomRight()));
