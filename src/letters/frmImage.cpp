@@ -106,8 +106,11 @@ frmImage::frmImage(ImageTarget *target, QWidget *parent)
             l->setEnabled(false);
         fraBorders->setEnabled(false);
     } else {
-        for (int i = 0; i < 4; ++i)
-            m_boxes[i]->setText(Twips2DlgString(m_target->ObjectDistance(i + 1)));
+        for (int i = 0; i < 4; ++i) {
+            m_filled[i] = m_target->ObjectDistance(i + 1);
+            m_boxes[i]->setText(Twips2DlgString(m_filled[i]));
+            m_filledText[i] = m_boxes[i]->text();
+        }
     }
     const QString unit = DialogUnitLabel();
     for (QLabel *l : lblMeasurement)
@@ -207,9 +210,14 @@ void frmImage::okClicked()
         for (int i = 0; i < 4; ++i)
             if (!ValidateBorder(m_boxes[i], QLatin1String(BorderNames[i]), BorderMin, BorderMax))
                 return;
-        for (int i = 0; i < 4; ++i)
-            if (const std::optional<qint32> t = DlgString2Twips(m_boxes[i]->text()))
+        for (int i = 0; i < 4; ++i) {
+            // A box still showing the text it was filled with stands for the exact distance
+            // behind it: two decimals of centimetres read back would move it by a twip or two.
+            if (m_boxes[i]->text() == m_filledText[i])
+                m_target->setObjectDistance(i + 1, m_filled[i]);
+            else if (const std::optional<qint32> t = DlgString2Twips(m_boxes[i]->text()))
                 m_target->setObjectDistance(i + 1, *t);
+        }
     }
     accept();
 }

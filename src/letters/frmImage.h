@@ -77,7 +77,9 @@ private:
     ImageTarget *m_target;
     QList<QLineEdit *> m_boxes;
     bool m_checking = false;
-    QLineEdit *m_holder = nullptr;   // the box that keeps the focus while another window has it
+    QLineEdit *m_holder = nullptr;
+    int m_filled[4] = {};        // the distances the boxes were filled from, in twips
+    QString m_filledText[4];     // and the texts shown for them   // the box that keeps the focus while another window has it
 };
 
 // Format > Image of a letter: the dialog for the selected picture of the control.

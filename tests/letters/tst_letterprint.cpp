@@ -714,7 +714,8 @@ void TestLetterPrint::imageOkChecksEveryBox()
     }
     QCOMPARE(img.sets, 4);
     QCOMPARE(img.distances[2], 1418);   // 2.5 cm
-    QCOMPARE(img.distances[0], 142);    // 0.25 cm as shown ("0.25") read back
+    QCOMPARE(img.distances[0], 144);    // shown as "0.25" cm and left alone: not read back as 142
+    QCOMPARE(img.distances[3], 1134);
 }
 
 void TestLetterPrint::imageWithoutTextFlow()
