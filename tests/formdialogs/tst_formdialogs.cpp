@@ -220,6 +220,11 @@ void TestFormDialogs::allowOptionsFollowTheActiveSheet()
     frmAllowOpt *d = frmAllowOpt::ShowAllow(nullptr, [this] { return m_active; });
     QCOMPARE(d->values(), m_pa->allow);
     QCOMPARE(d->Resize->text(), QString("&Resize Rows && Columns"));
+    // A title and a close button only: without the customize hint a window manager adds the
+    // minimise and maximise buttons this dialog must not have.
+    const Qt::WindowFlags flags = d->windowFlags();
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint));
     // Another form window becomes active: every box follows it.
     m_active = m_pb;
     ReloadOptionDialogs();

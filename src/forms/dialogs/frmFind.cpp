@@ -27,8 +27,8 @@ void place(QWidget *w, int left, int top, int width, int height)
 } // namespace
 
 frmFind::frmFind(FindTargetProvider target, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowSystemMenuHint),
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
       m_target(std::move(target))
 {
     setObjectName(QStringLiteral("frmFind"));

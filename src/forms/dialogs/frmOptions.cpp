@@ -40,8 +40,10 @@ QHBoxLayout *buttonRow(QDialog *d, QPushButton *&ok, QPushButton *&cancel)
     return row;
 }
 
-constexpr Qt::WindowFlags kFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                   Qt::WindowSystemMenuHint;
+// A title and a close button, nothing more: without CustomizeWindowHint the window manager is
+// asked for every decoration, minimise and maximise buttons included.
+constexpr Qt::WindowFlags kFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
 
 } // namespace
 
