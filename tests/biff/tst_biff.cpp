@@ -189,6 +189,7 @@ private slots:
     void limitsRefusedWithMessage();
     void atomicSave();
     void readerVariants();
+    void valuesOnlyRead();
     void damagedFilesRefused();
     void formtoolCommands();
     void xlrdReadsOurFiles();
@@ -382,6 +383,32 @@ void TestBiff::atomicSave()
     // Another type code is refused.
     QVERIFY(!biff::writeWorkbookFile(good, path, 11).ok);
     QCOMPARE(readAll(path), before);
+}
+
+void TestBiff::valuesOnlyRead()
+{
+    // Read for values alone, formula cells are the results the file holds, shown alike.
+    Workbook b;
+    b.setNumber(0, 0, 0, 2);
+    QVERIFY(b.setFormula(0, 0, 1, "A1*3.25"));
+    QVERIFY(b.setFormula(0, 0, 2, "\"x\"&A1"));
+    QVERIFY(b.setFormula(0, 0, 3, "A1>1"));
+    b.setNumberFormat(0, Range(0, 1, 0, 1), "0.00");
+    const QString path = m_dir.filePath("values.xls");
+    QVERIFY(biff::writeWorkbookFile(b, path).ok);
+    Workbook full, values;
+    QVERIFY(biff::readWorkbookFile(path, full).ok);
+    biff::ReadOptions options;
+    options.formulas = false;
+    QVERIFY(biff::readWorkbookFile(path, values, options).ok);
+    for (int c = 1; c <= 3; ++c) {
+        QVERIFY(full.cell(0, 0, c)->isFormula());
+        QVERIFY(!values.cell(0, 0, c)->isFormula());
+        QCOMPARE(values.value(0, 0, c), full.value(0, 0, c));
+        QCOMPARE(values.shownText(0, 0, c), full.shownText(0, 0, c));
+    }
+    QCOMPARE(values.shownText(0, 0, 1), QString("6.50"));
+    QCOMPARE(values.value(0, 0, 2), Value::text("x2"));
 }
 
 void TestBiff::readerVariants()
