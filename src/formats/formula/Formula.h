@@ -142,16 +142,17 @@ struct Expr {
                    // args[0] (when present) what we could read of them, for display,
                    // dependencies and reference adjustment
     };
-    Kind kind = Kind::Invalid;
+    // Ordered so that the small fields share one word: every formula holds many of these.
     double number = 0;
-    bool boolean = false;
-    ErrorCode error = ErrorCode::NA;
     QString text;
     AreaRef ref;
-    Op op = Op::Add;
-    int func = -1;
     std::vector<Expr> args;
     QByteArray rpn;
+    Kind kind = Kind::Invalid;
+    Op op = Op::Add;
+    int func = -1;
+    bool boolean = false;
+    ErrorCode error = ErrorCode::NA;
     bool volatileFunc = false;  // the tokens carried a volatile tAttr
 
     bool isValid() const { return kind != Kind::Invalid; }
