@@ -8,6 +8,7 @@
 #include "formats/biff/Biff.h"
 #include "formats/workbook/RangeMove.h"
 
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -64,6 +65,8 @@ private slots:
     void drawnRectangleSaves();
     void boldOnSelectAllSavesAsColumnFormats();
     void fixturesSurviveASave();
+    void polygonByClicks();
+    void keyDownAndFocusEvents();
 };
 
 void TestSheetInput::moveRangeReferencesFollow()
@@ -263,6 +266,54 @@ void TestSheetInput::fixturesSurviveASave()
             }
         QCOMPARE(b.ss.EnableProtection(), a.ss.EnableProtection());
     }
+}
+
+void TestSheetInput::polygonByClicks()
+{
+    View v;
+    QCOMPARE(v.ss.SetMode(sheet::kModePolygon), 0);
+    QWidget *vp = v.ss.viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, v.centre(2, 2));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, v.centre(2, 5));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, v.centre(6, 4));
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, v.centre(6, 4));
+    QCOMPARE(v.ss.Mode(), 0);
+    QCOMPARE(v.ss.ObjGetSelectionCount(), 1);
+    const int id = v.ss.ObjGetSelection(0);
+    QCOMPARE(v.ss.ObjGetType(id), 8); // 8 at the surface, 9 in the file
+    const DrawingObject &o = v.ss.workbook().sheet(0).objects.first();
+    QCOMPARE(int(o.type), 9);
+    QVERIFY(o.points.size() >= 3);
+    // Escape leaves a drawing mode without an object.
+    v.ss.SetMode(sheet::kModeOval);
+    QTest::keyClick(&v.ss, Qt::Key_Escape);
+    QCOMPARE(v.ss.Mode(), 0);
+    QCOMPARE(v.ss.workbook().sheet(0).objects.size(), 1);
+    // Delete removes the selected object.
+    v.ss.ObjSelect(id);
+    QTest::keyClick(&v.ss, Qt::Key_Delete);
+    QCOMPARE(v.ss.workbook().sheet(0).objects.size(), 0);
+}
+
+void TestSheetInput::keyDownAndFocusEvents()
+{
+    View v;
+    QSignalSpy key(&v.ss, &SS::KeyDown);
+    QTest::keyClick(&v.ss, Qt::Key_Delete);
+    QTest::keyClick(&v.ss, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&v.ss, Qt::Key_F2);
+    QTest::keyClick(v.ss.cellEditor(), Qt::Key_Escape);
+    QList<QVariantList> keys; // the modifier keys' own presses left out
+    for (const QVariantList &k : key)
+        if (k.at(0).toInt() < 16 || k.at(0).toInt() > 18)
+            keys << k;
+    QCOMPARE(keys, (QList<QVariantList>{{46, 0}, {40, 1}, {113, 0}, {27, 0}}));
+    QCOMPARE(v.ss.Selection(), QStringLiteral("A1:A2"));
+    // The right button: RClick, and no menu of the control's own.
+    QSignalSpy rclick(&v.ss, &SS::RClick);
+    QTest::mouseClick(v.ss.viewport(), Qt::RightButton, {}, v.centre(3, 3));
+    QCOMPARE(rclick.size(), 1);
+    QCOMPARE(rclick.first(), (QVariantList{3, 3}));
 }
 
 QTEST_MAIN(TestSheetInput)
