@@ -65,7 +65,10 @@ void ApplyEntries(const List &items, const QList<RecentEntry> &entries)
         if (!a)
             continue;
         if (k <= entries.size()) {
-            a->setText(entries[k - 1].caption);
+            // The caption as it stands: an "&" in a file name is shown, not taken for an access key.
+            QString caption = entries[k - 1].caption;
+            caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            a->setText(caption);
             a->setData(entries[k - 1].path);
             a->setVisible(true);
         } else {

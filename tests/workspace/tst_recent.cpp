@@ -21,6 +21,8 @@ private slots:
     void sameNameInOtherFolders();
     void itemsWithOneCaptionOpenTheirOwnPaths();
     void lettersAndFormsListsApart();
+    void ampersandShownAsItStands_data();
+    void ampersandShownAsItStands();
 };
 
 namespace {
@@ -213,6 +215,43 @@ void TestRecent::lettersAndFormsListsApart()
     QCOMPARE(VisibleRecent(w->mnuRecentForm), QStringList{QStringLiteral("Invoice.xls")});
     QCOMPARE(SettingsSection, QStringLiteral("Recent Form Files"));
     QVERIFY(!w->mnuRecentFile[1]->isVisible() || w->mnuRecentFile[1]->text() == QStringLiteral("Recent file 1"));
+}
+
+void TestRecent::ampersandShownAsItStands_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("letters") << 1 << kLetters;
+    QTest::newRow("forms") << 2 << QStringLiteral("Recent Form Files");
+}
+
+void TestRecent::ampersandShownAsItStands()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, section);
+    Sandbox sb;
+    QVERIFY(StartProgram(sb));
+    frmMDI *w = OpenWorkspace(mode);
+    QWidget letter;
+    QMenu file;
+    const QList<QAction *> own = AttachRecentFileItems(&letter, &file, nullptr);
+    const auto &items = mode == 1 ? w->mnuRecentFile : w->mnuRecentForm;
+    const QString path = QStringLiteral("/home/u/Smith & Sons.rtf");
+    RecordRecentFile(path, nullptr);
+    // The stored caption keeps the name; the menus double the "&" so that it shows as it stands.
+    QCOMPARE(UserStore::GetSetting(kApp, section, QStringLiteral("RecentFile1")),
+             QStringLiteral("/home/u/Smith & Sons.rtf/Smith & Sons.rtf:Smith & Sons.rtf"));
+    QList<QAction *> shown{items[1]};
+    if (mode == 1)
+        shown << own[1];
+    for (QAction *a : shown) {
+        QCOMPARE(a->text(), QStringLiteral("Smith && Sons.rtf"));
+        QCOMPARE(a->data().toString(), path);
+    }
+    // The same name in another folder collides on the name, not on the doubled caption.
+    RecordRecentFile(QStringLiteral("/srv/Smith & Sons.rtf"), nullptr);
+    QCOMPARE(items[1]->text(), QStringLiteral(".../Smith && Sons.rtf"));
+    QCOMPARE(items[2]->text(), QStringLiteral("Smith && Sons.rtf"));
 }
 
 QTEST_MAIN(TestRecent)
