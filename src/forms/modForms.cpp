@@ -534,7 +534,8 @@ void FormOpenProc(const QString &given)
     };
     auto dropPlaceholder = [&] {
         if (placeholder) {
-            SendToBack(placeholder);
+            if (Workspace() && Workspace()->isEnabled())
+                SendToBack(placeholder);
             placeholder->unloadWithoutAsking();
             delete placeholder.data();
         }
@@ -601,13 +602,22 @@ void FormOpenProc(const QString &given)
         frmForms_Form_Activate(form);
         form->SS->SetTag(QString::number(type));
         if (placeholder) {
-            SendToBack(form);
+            // A disabled workspace (the browser is open) activates no child: the new window
+            // stays the current one by itself.
+            const bool canActivate = w->isEnabled();
+            if (canActivate)
+                SendToBack(form);
             placeholder->unloadWithoutAsking();
             delete placeholder.data();
-            w->mdiArea()->setActiveSubWindow(FrameOf(form));
+            if (canActivate)
+                w->makeCurrentDocument(form);
             PollEnabled = false;
             RunPending();
             PollEnabled = true;
+            // The placeholder's frame going away leaves no current child in a disabled
+            // workspace: the new window is the current one again.
+            if (w->currentDocument() != form.data())
+                w->makeCurrentDocument(form);
         }
         if (CountOpenDocuments() == 1)
             MoveToTopLeft(form);

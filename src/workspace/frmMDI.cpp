@@ -208,6 +208,16 @@ QMdiSubWindow *frmMDI::addDocumentWindow(QWidget *w)
     return sw;
 }
 
+void frmMDI::makeCurrentDocument(QWidget *w)
+{
+    auto *sw = w ? qobject_cast<QMdiSubWindow *>(w->parentWidget()) : nullptr;
+    if (!sw || sw->mdiArea() != m_mdi)
+        return;
+    m_mdi->setActiveSubWindow(sw);
+    m_pending = m_mdi->currentSubWindow() == sw ? nullptr : sw;
+    refreshMenus();
+}
+
 QWidget *frmMDI::currentDocument() const
 {
     QMdiSubWindow *sw = m_pending ? m_pending.data() : m_mdi->currentSubWindow();

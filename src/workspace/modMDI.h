@@ -49,6 +49,9 @@ public:
     QMdiSubWindow *addDocumentWindow(QWidget *w);
     // The current child's document widget, or null when there is none.
     QWidget *currentDocument() const;
+    // Makes a document window the current child (while the workspace is disabled: the one
+    // activated when it is enabled again).
+    void makeCurrentDocument(QWidget *w);
     // Every document widget of the workspace, in the order the windows were added.
     QList<QWidget *> documentWindows() const;
 

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
@@ -139,6 +140,7 @@ private slots:
     void formtoolPrepareMatchesTheWindow();
     void everyCategoryListsItsMasters();
     void refreshersShowTheActiveCell();
+    void openWhileTheBrowserKeepsTheWorkspaceDisabled();
 
 private:
     Sandbox *sb = nullptr;
@@ -685,6 +687,27 @@ void TestFormWindows::refreshersShowTheActiveCell()
     ss->SetViewScale(75);
     frmForms_UpdateZoom(f);
     QCOMPARE(w->cboZoom->currentText(), QStringLiteral("80%"));
+}
+
+void TestFormWindows::openWhileTheBrowserKeepsTheWorkspaceDisabled()
+{
+    MastersBrowserOpen = true;
+    w->setEnabled(false);
+    FormOpenProc(kQuotation);
+    frmForms *f = ActiveForm();
+    QVERIFY(f);
+    QCOMPARE(w->documentWindows().size(), 1);
+    QCOMPARE(f->windowTitle(), QStringLiteral("Quotation.xls"));
+    QCOMPARE(FormRecord(f).MasterMarker, QStringLiteral("ZENTAL"));
+    QCOMPARE(f->SS->Selection(), QStringLiteral("B6"));
+    QVERIFY(!w->isEnabled()); // the browser's lock stays
+    // A second master opens beside it.
+    FormOpenProc(kDisc + QStringLiteral("/Masters/Forms/Cash Flow Maximizers (07)/Invoice.xls"));
+    QCOMPARE(w->documentWindows().size(), 2);
+    QCOMPARE(ActiveForm()->windowTitle(), QStringLiteral("Invoice.xls"));
+    MastersBrowserOpen = false;
+    w->setEnabled(true);
+    QCOMPARE(ActiveForm()->windowTitle(), QStringLiteral("Invoice.xls"));
 }
 
 QTEST_MAIN(TestFormWindows)
