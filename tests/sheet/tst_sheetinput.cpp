@@ -9,7 +9,10 @@
 #include "formats/workbook/RangeMove.h"
 
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +70,8 @@ private slots:
     void fixturesSurviveASave();
     void polygonByClicks();
     void keyDownAndFocusEvents();
+    void headingBordersResize();
+    void previewShowsThePages();
 };
 
 void TestSheetInput::moveRangeReferencesFollow()
@@ -314,6 +319,43 @@ void TestSheetInput::keyDownAndFocusEvents()
     QTest::mouseClick(v.ss.viewport(), Qt::RightButton, {}, v.centre(3, 3));
     QCOMPARE(rclick.size(), 1);
     QCOMPARE(rclick.first(), (QVariantList{3, 3}));
+}
+
+void TestSheetInput::headingBordersResize()
+{
+    View v;
+    const QRect b1 = v.ss.cellRectPixels(0, 1);
+    const int headY = b1.top() - 4;
+    const int before = v.ss.ColWidth(2);
+    v.drag(QPoint(b1.right() + 1, headY), QPoint(b1.right() + 31, headY));
+    QVERIFY2(v.ss.ColWidth(2) > before + 1000, qPrintable(QString::number(v.ss.ColWidth(2))));
+    QCOMPARE(v.ss.ColWidth(1), before);
+    const QRect a3 = v.ss.cellRectPixels(2, 0);
+    const int headX = a3.left() - 6;
+    v.drag(QPoint(headX, a3.bottom() + 1), QPoint(headX, a3.bottom() + 21));
+    QCOMPARE(v.ss.RowHeight(3), 255 + 20 * 15);
+    // Not while resizing is not allowed: the click selects the column instead.
+    v.ss.SetAllowResize(false);
+    v.drag(QPoint(b1.right() + 30, headY), QPoint(b1.right() + 90, headY));
+    QCOMPARE(v.ss.Selection().left(2), QStringLiteral("B1"));
+}
+
+void TestSheetInput::previewShowsThePages()
+{
+    View v;
+    for (int r = 1; r <= 120; ++r)
+        v.ss.SetTextRC(r, 1, QString::number(r));
+    int pages = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+            if (auto *w = d->findChild<QPrintPreviewWidget *>())
+                pages = w->pageCount();
+            d->reject();
+        }
+    });
+    QCOMPARE(v.ss.FilePrintPreview(), 0);
+    QCOMPARE(pages, 3);
+    QCOMPARE(v.ss.PrintPageCount(nullptr), 3);
 }
 
 QTEST_MAIN(TestSheetInput)

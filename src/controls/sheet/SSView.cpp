@@ -951,6 +951,11 @@ void SS::mousePressEvent(QMouseEvent *e)
             m_dragIndex = row;
             return;
         }
+        if (m_allowResize && row > 0 && std::abs(pos.y() - rc.top()) <= 2) {
+            m_drag = Drag::ResizeRow;
+            m_dragIndex = row - 1;
+            return;
+        }
         if (!m_allowSelections || row >= m_maxRow)
             return;
         Range r(row, 0, row, kLastCol);
@@ -1054,7 +1059,7 @@ void SS::mouseMoveEvent(QMouseEvent *e)
                 shape = Qt::SplitHCursor;
         } else if (m_allowResize && pos.x() < o.x() && pos.y() >= o.y() && row >= 0) {
             const QRect rc = cellRectPixels(row, 0);
-            if (std::abs(pos.y() - (rc.bottom() + 1)) <= 2)
+            if (std::abs(pos.y() - (rc.bottom() + 1)) <= 2 || (row > 0 && std::abs(pos.y() - rc.top()) <= 2))
                 shape = Qt::SplitVCursor;
         }
         viewport()->setCursor(shape);
