@@ -27,6 +27,8 @@ private slots:
     void printSettingsSave();
     void printTitlesNeedWholeRowsOrColumns();
     void validationRuleIsEmpty();
+    void keysNavigate_data();
+    void keysNavigate();
 };
 
 void TestSheetMembers::sheets()
@@ -256,6 +258,43 @@ void TestSheetMembers::validationRuleIsEmpty()
     QCOMPARE(ss.GetValidationRule(), QString());
     QCOMPARE(ss.ErrorNumberToText(sheet::kErrLocked), QStringLiteral("Locked cells cannot be changed."));
     QCOMPARE(ss.ErrorNumberToText(0), QString());
+}
+
+void TestSheetMembers::keysNavigate_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("to");
+    // B2:B4 and B8 hold values; MaxRow is 20.
+    QTest::newRow("ctrl+down to the end of the block") << "B2" << int(Qt::Key_Down) << int(Qt::ControlModifier) << "B4";
+    QTest::newRow("ctrl+down across empty cells") << "B4" << int(Qt::Key_Down) << int(Qt::ControlModifier) << "B8";
+    QTest::newRow("ctrl+down to MaxRow") << "B8" << int(Qt::Key_Down) << int(Qt::ControlModifier) << "B20";
+    QTest::newRow("ctrl+up to the block") << "B7" << int(Qt::Key_Up) << int(Qt::ControlModifier) << "B4";
+    QTest::newRow("ctrl+right to the edge") << "B2" << int(Qt::Key_Right) << int(Qt::ControlModifier) << "IV2";
+    QTest::newRow("ctrl+home") << "D9" << int(Qt::Key_Home) << int(Qt::ControlModifier) << "A1";
+    QTest::newRow("ctrl+end: last used cell") << "A1" << int(Qt::Key_End) << int(Qt::ControlModifier) << "B8";
+    QTest::newRow("home") << "D9" << int(Qt::Key_Home) << 0 << "A9";
+    QTest::newRow("down stops at MaxRow") << "C20" << int(Qt::Key_Down) << 0 << "C20";
+    QTest::newRow("shift+down extends") << "B2" << int(Qt::Key_Down) << int(Qt::ShiftModifier) << "B2:B3";
+    QTest::newRow("enter moves down") << "C5" << int(Qt::Key_Return) << 0 << "C6";
+    QTest::newRow("tab moves right") << "C5" << int(Qt::Key_Tab) << 0 << "D5";
+}
+
+void TestSheetMembers::keysNavigate()
+{
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, to);
+    SS ss;
+    ss.resize(800, 500);
+    ss.SetMaxRow(20);
+    for (int r : {2, 3, 4, 8})
+        ss.SetTextRC(r, 2, QString::number(r));
+    QCOMPARE(ss.SetSelection(from), 0);
+    QTest::keyClick(&ss, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(ss.Selection(), to);
 }
 
 QTEST_MAIN(TestSheetMembers)

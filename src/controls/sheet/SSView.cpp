@@ -752,15 +752,44 @@ void SS::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
+    // Ctrl+arrow goes to the edge of the data: the last filled cell before an empty one, or
+    // the next filled cell across empty ones, else the edge of the sheet.
+    auto dataEdge = [&](int dr, int dc) {
+        auto filled = [&](int r, int c) {
+            const Cell *cl = m_book->cell(m_book->activeSheet, r, c);
+            return cl && !cl->isBlank();
+        };
+        int r = m_active.row, c = m_active.col;
+        auto inside = [&](int rr, int cc) { return rr >= 0 && cc >= 0 && rr < m_maxRow && cc < m_maxCol; };
+        if (!inside(r + dr, c + dc))
+            return;
+        if (filled(r, c) && filled(r + dr, c + dc)) {
+            while (inside(r + dr, c + dc) && filled(r + dr, c + dc)) {
+                r += dr;
+                c += dc;
+            }
+        } else {
+            r += dr;
+            c += dc;
+            while (inside(r + dr, c + dc) && !filled(r, c)) {
+                r += dr;
+                c += dc;
+            }
+        }
+        setCursorCell(r, c, shift);
+    };
     switch (e->key()) {
-    case Qt::Key_Left: moveActive(0, -1, shift); return;
-    case Qt::Key_Right: moveActive(0, 1, shift); return;
+    case Qt::Key_Left:
+        if (ctrl) dataEdge(0, -1); else moveActive(0, -1, shift);
+        return;
+    case Qt::Key_Right:
+        if (ctrl) dataEdge(0, 1); else moveActive(0, 1, shift);
+        return;
     case Qt::Key_Up:
-        if (ctrl) setCursorCell(0, m_active.col, shift); else moveActive(-1, 0, shift);
+        if (ctrl) dataEdge(-1, 0); else moveActive(-1, 0, shift);
         return;
     case Qt::Key_Down:
-        if (ctrl) setCursorCell(std::max(0, std::min(m_maxRow, LastRow()) - 1), m_active.col, shift);
-        else moveActive(1, 0, shift);
+        if (ctrl) dataEdge(1, 0); else moveActive(1, 0, shift);
         return;
     case Qt::Key_PageDown: moveActive(rowsPage, 0, shift); return;
     case Qt::Key_PageUp: moveActive(-rowsPage, 0, shift); return;
