@@ -37,8 +37,8 @@ def main():
         return 2
     t = table.queryTable()
     print("table %s rows>=%d cols>=%d" % (table.name, t.nRows, t.nColumns))
-    for spec in sys.argv[2:]:
-        r, c = (int(x) for x in spec.split(","))
+    for pair in sys.argv[2:]:
+        r, c = (int(x) for x in pair.split(","))
         cell = t.getAccessibleAt(r, c)
         print("cell %d,%d %s %r" % (r, c, cell.getRoleName(), cell.name))
     print("column 2 %s" % t.getColumnDescription(2))
