@@ -58,6 +58,8 @@ private slots:
     void entriesRefusedAtTheEditor();
     void protectionRefusesUserInputOnLockedCells();
     void pasteUnderProtection();
+    void pastedTextRefusedLikeTheEditor_data();
+    void pastedTextRefusedLikeTheEditor();
     void circularReferenceWarnsOnce();
     void openEditEndsWithCancelEditOnReload();
     void fontMembers();
@@ -315,6 +317,40 @@ void TestSheet::pasteUnderProtection()
     QCOMPARE(t.ss.EditPaste(), sheet::kErrOffSheet);
     QVERIFY(timer.elapsed() < 2000);
     QCOMPARE(t.ss.TypeRC(10, 1), 0);
+}
+
+void TestSheet::pastedTextRefusedLikeTheEditor_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<bool>("formulas");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("over 255 characters") << "ok\t" + QString(256, u'x') << true
+                                         << "A cell can hold at most 255 characters.";
+    QTest::newRow("outside code page 1252") << QStringLiteral("ok\n\u0416uk") << true
+                                            << QStringLiteral("The character \"\u0416\" cannot be stored in this workbook.");
+    QTest::newRow("formula not allowed") << "ok\t=1+1" << false << "Formulas cannot be entered here.";
+    QTest::newRow("beyond MaxCol") << "ok\ta\tb" << true << "The pasted cells would go beyond the edge of the sheet.";
+}
+
+void TestSheet::pastedTextRefusedLikeTheEditor()
+{
+    // Text from another program is held to the editor's rules, refused whole and told.
+    QFETCH(QString, clip);
+    QFETCH(bool, formulas);
+    QFETCH(QString, message);
+    Fixture t;
+    t.ss.SetAllowFormulas(formulas);
+    t.ss.SetMaxCol(3);
+    QApplication::clipboard()->setText(clip);
+    t.ss.SetSelection(QStringLiteral("B1"));
+    QVERIFY(t.ss.EditPaste() != 0);
+    QCOMPARE(t.messages, QStringList{message});
+    QCOMPARE(t.ss.TypeRC(1, 2), 0);
+    // Within the rules the same paste is taken.
+    QApplication::clipboard()->setText(QStringLiteral("ok\t2"));
+    QCOMPARE(t.ss.EditPaste(), 0);
+    QCOMPARE(t.ss.TextRC(1, 2), QStringLiteral("ok"));
+    QCOMPARE(t.ss.NumberRC(1, 3), 2.0);
 }
 
 void TestSheet::circularReferenceWarnsOnce()

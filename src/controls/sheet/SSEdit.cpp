@@ -5,6 +5,7 @@
 #include "CellPainter.h"
 #include "SheetLayout.h"
 
+#include "formats/cp1252/Cp1252.h"
 #include "formats/workbook/RangeMove.h"
 
 #include <QApplication>
@@ -257,6 +258,11 @@ int SS::EditPaste()
                       && d.sheet >= 0 && d.sheet < m_book->sheetCount();
     int rows = 0, cols = 0;
     QVector<QStringList> table;
+    const auto offSheet = [this] {
+        const QString why = QStringLiteral("The pasted cells would go beyond the edge of the sheet.");
+        tellUser(why);
+        return fail(kErrOffSheet, why);
+    };
     if (ours) {
         rows = d.source.rowCount();
         cols = d.source.colCount();
@@ -270,17 +276,34 @@ int SS::EditPaste()
         // Bounded: the size is checked before any line is split into cells.
         rows = int(std::min<qsizetype>(t.count(u'\n') + 1, qsizetype(kMaxRows) + 1));
         if (at.row + rows > m_maxRow)
-            return fail(kErrOffSheet, QStringLiteral("The pasted cells would go beyond the edge of the sheet."));
+            return offSheet();
         const QStringList lines = t.split(u'\n');
         for (const QString &l : lines) {
             if (l.count(u'\t') + 1 > kMaxCols)
-                return fail(kErrOffSheet, QStringLiteral("The pasted cells would go beyond the edge of the sheet."));
+                return offSheet();
             table.push_back(l.split(u'\t'));
             cols = std::max(cols, int(table.back().size()));
         }
+        // What the editor would refuse is refused here too, before any cell changes:
+        // a workbook cannot save such a label.
+        for (const QStringList &line : std::as_const(table))
+            for (const QString &field : line) {
+                QChar bad;
+                QString why;
+                if (field.size() > 255)
+                    why = QStringLiteral("A cell can hold at most 255 characters.");
+                else if (!quorix::cp1252::canEncode(field, quorix::cp1252::Undefined::Refuse, &bad))
+                    why = QStringLiteral("The character \"%1\" cannot be stored in this workbook.").arg(bad);
+                else if (!m_allowFormulas && field.startsWith(u'=') && field.size() > 1)
+                    why = QStringLiteral("Formulas cannot be entered here.");
+                if (!why.isEmpty()) {
+                    tellUser(why);
+                    return fail(kErrArgument, why);
+                }
+            }
     }
     if (at.row + rows > m_maxRow || at.col + cols > m_maxCol)
-        return fail(kErrOffSheet, QStringLiteral("The pasted cells would go beyond the edge of the sheet."));
+        return offSheet();
     const Range dest(at.row, at.col, at.row + rows - 1, at.col + cols - 1);
     if (!userMayChange(dest))
         return refuseLocked();
