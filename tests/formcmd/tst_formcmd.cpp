@@ -269,7 +269,10 @@ void TestFormCmd::menuItemsReachTheirCommands()
         {"EditFind", [](Form &) {}, [](Form &) { return frmFind::Instance() && frmFind::Instance()->isVisible(); }, false},
         {"ViewAllow", [](Form &) {}, [](Form &) { return frmAllowOpt::Instance() && frmAllowOpt::Instance()->isVisible(); }, true},
         {"ViewShow", [](Form &) {}, [](Form &) { return frmShowOpt::Instance() && frmShowOpt::Instance()->isVisible(); }, true},
-        {"ViewOBT", [](Form &) {}, [](Form &f) { return !f.rec().DrawingToolbar && !SheetDrawingToolbar; }, false},
+        // The item must show the record's choice before it is chosen: from an unchecked item a
+        // second flip of the check mark (the item's own and the command's) would go unseen.
+        {"ViewOBT", [](Form &f) { QVERIFY(Item(Workspace(), "ViewOBT")->isChecked() && f.rec().DrawingToolbar); },
+         [](Form &f) { return !f.rec().DrawingToolbar && !SheetDrawingToolbar; }, false},
     };
     for (const Case &c : cases) {
         Form f = AddForm(w);
