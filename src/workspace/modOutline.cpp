@@ -466,6 +466,23 @@ void BrowserLoad(frmOutline *w)
     w->CSMeter1->setVisible(false);
 }
 
+namespace {
+
+// The widget of a document window that takes the keyboard: the one that had it last, else the
+// first one of its tab order.
+QWidget *DocumentFocusTarget(QWidget *doc)
+{
+    if (QWidget *f = doc->focusWidget())
+        return f;
+    for (QWidget *c = doc->nextInFocusChain(); c && c != doc; c = c->nextInFocusChain()) {
+        if (doc->isAncestorOf(c) && c->isEnabled() && c->isVisibleTo(doc) && (c->focusPolicy() & Qt::TabFocus))
+            return c;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void BrowserUnload(frmOutline *w)
 {
     MastersBrowserOpen = false;
@@ -473,6 +490,12 @@ void BrowserUnload(frmOutline *w)
     OpenAsSpreadsheet = false;
     if (frmMDI *ws = Workspace()) {
         ws->setEnabled(true);
+        // Documents opened meanwhile were made while the workspace was disabled and could not
+        // take the focus: the active one takes it now, so that typing goes into the document.
+        if (QWidget *doc = ws->currentDocument()) {
+            if (QWidget *target = DocumentFocusTarget(doc))
+                target->setFocus(Qt::ActiveWindowFocusReason);
+        }
         ws->raise();
         ws->activateWindow();
     }

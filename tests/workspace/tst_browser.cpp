@@ -382,6 +382,10 @@ void TestBrowser::openSampleMasterIntoALetter()
     b->cmdDone->click();
     QTRY_VERIFY(ws->isEnabled());
     QCOMPARE(ws->currentDocument(), letter);
+    // The letter was made while the browser held the workspace disabled: once the browser has
+    // gone, typing goes into the letter's text, not into the first box of the workspace.
+    QTRY_VERIFY(ws->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), letter->TXTextControl1);
 }
 
 QTEST_MAIN(TestBrowser)
