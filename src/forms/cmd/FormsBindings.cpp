@@ -95,12 +95,14 @@ void onFormatImage(frmMDI *w, const char *name, int which)
 class BarFilter : public QObject
 {
 public:
-    BarFilter(frmMDI *w) : QObject(w), m_w(w) {}
+    BarFilter(frmMDI *w) : QObject(w), m_w(w), m_alive(w) {}
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (!m_w)
+        // The workspace being destroyed still sends its children events: by then it is no
+        // frmMDI any more, and the cast says so.
+        if (!qobject_cast<frmMDI *>(m_alive.data()))
             return false;
         const QString name = o->objectName();
         if (e->type() == QEvent::MouseButtonRelease && (name == u"lblFillColor" || name == u"lblTextColor")) {
@@ -135,7 +137,8 @@ protected:
     }
 
 private:
-    QPointer<frmMDI> m_w;
+    frmMDI *m_w;
+    QPointer<QObject> m_alive;
 };
 
 // The Window menu lists the form windows after its own items.
