@@ -691,7 +691,18 @@ void FormSaveAsProc(bool, frmForms *target)
             FormsWorkDir(QStringLiteral("Bad"));
             return;
         }
-        path = RealPath(Workspace()->CmDialog1.FileName);
+        path = Workspace()->CmDialog1.FileName;
+        // An existing file whose name differs only in case is that file; the dialog asked only
+        // about the name exactly as typed, so ask before replacing it.
+        if (const QString real = RealPath(path); real != path) {
+            if (MsgBox(FileNameFromPath(real) + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                       Mb::YesNo | Mb::Exclamation, QStringLiteral("Save As")) != Mb::Yes) {
+                SaveFailed = true;
+                FormsWorkDir(QStringLiteral("Bad"));
+                return;
+            }
+            path = real;
+        }
         if (FormOnSourceDrive(path)) {
             Beep();
             MsgBox(QStringLiteral("Form files (e.g. Masters) cannot be written to the CDROM drive (") + Paths[1].toUpper() +

@@ -130,6 +130,7 @@ private slots:
     void badFiles_data();
     void badFiles();
     void failedSavesKeepTheOldFile();
+    void saveAsOverAFileInAnotherCaseAsksFirst();
     void sameNameRefused();
     void newSheetNumbers();
     void openAsStandardSpreadsheet();
@@ -440,6 +441,38 @@ void TestFormWindows::failedSavesKeepTheOldFile()
     QCOMPARE(Prompts(*sb), QStringList{QStringLiteral("Unable to write ") + missing});
     QCOMPARE(f->windowTitle(), QStringLiteral("Keep.xls"));
     QVERIFY(FormRecord(f).Modified);
+}
+
+// The dialog asks before it replaces the file named exactly; a file whose name differs only in
+// case is taken as that file, so it must not be replaced without the same question.
+void TestFormWindows::saveAsOverAFileInAnotherCaseAsksFirst()
+{
+    const QString existing = PlainFile(dir->filePath(QStringLiteral("Report.XLS")), QStringLiteral("keep me"));
+    const QByteArray before = ReadAll(existing);
+    FormsAction(w, QStringLiteral("FileNew"))->trigger();
+    frmForms *f = ActiveForm();
+    QVERIFY(f);
+    f->SS->SetTextRC(1, 1, QStringLiteral("new sheet"));
+    FormRecord(f).Modified = true;
+    Dialogs d;
+    const QString typed = dir->filePath(QStringLiteral("report.xls"));
+    d.answers << typed << typed;
+    sb->boxes.clear();
+    sb->answers = {Mb::No};
+    SaveFailed = false;
+    FormSaveAsProc(false);
+    QCOMPARE(Prompts(*sb), QStringList{QStringLiteral("Report.XLS already exists.\nDo you want to replace it?")});
+    QVERIFY(SaveFailed);
+    QCOMPARE(ReadAll(existing), before);
+    QVERIFY(FormRecord(f).Modified);
+    QVERIFY(f->windowTitle().startsWith(QLatin1String("Sheet")));
+    sb->answers = {Mb::Yes};
+    SaveFailed = false;
+    FormSaveAsProc(false);
+    QVERIFY(!SaveFailed);
+    QCOMPARE(ReadA1(existing), QStringLiteral("new sheet"));
+    QCOMPARE(f->windowTitle(), QStringLiteral("Report.XLS"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Report.XLS")});
 }
 
 void TestFormWindows::sameNameRefused()
