@@ -730,6 +730,17 @@ void TestFormCmd::findAndOptionsOnTheActiveForm()
     QCOMPARE(a.ss->Selection(), QString("B1"));
     find->FindButton->click();
     QCOMPARE(m_messages, QStringList{"Data not found."});
+    // From the dialog in front, a found cell leaves the sheet's window active with the sheet
+    // focused: the next keys go to the cell, not to the Find What box.
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    find->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(find));
+    a.ss->SetSelection("A1");
+    find->FindButton->click();
+    QCOMPARE(a.ss->Selection(), QString("B1"));
+    QTRY_VERIFY(w->isActiveWindow());
+    QVERIFY(a.ss->hasFocus());
 
     a.ss->SetAllowFormulas(false);
     a.rec().Modified = false;

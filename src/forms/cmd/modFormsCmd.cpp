@@ -551,7 +551,14 @@ public:
         m_ss->SetTopRow(top + 1);
         m_ss->SetLeftCol(left + 1);
     }
-    void focusSheet() override { m_ss->SetFocus(); }
+    void focusSheet() override
+    {
+        // The sheet's window comes to the front with the sheet focused, so that what the user
+        // types next goes to the found cell and not to the dialog.
+        if (QWidget *top = m_ss->window())
+            top->activateWindow();
+        m_ss->SetFocus();
+    }
 
 private:
     SS *m_ss;
