@@ -68,6 +68,7 @@ private slots:
     void protectionByCellLeavesSelection();
     void readAndWrite();
     void paintsFillsAndOverflow();
+    void underlineStaysUnderItsText();
     void accessibleTable();
 };
 
@@ -528,6 +529,39 @@ void TestSheet::paintsFillsAndOverflow()
             blue = c.blue() > 150 && c.red() < 120 && c.green() < 120;
         }
     QVERIFY(blue);
+}
+
+void TestSheet::underlineStaysUnderItsText()
+{
+    // An underlined label in a window where the sheet does not sit at the top: the line is
+    // drawn under the text, not as far further down as the sheet lies in the window.
+    QWidget window;
+    auto *ss = new SS(&window);
+    ss->setGeometry(0, 120, 700, 400);
+    window.resize(700, 520);
+    Workbook &b = ss->workbook();
+    b.setText(0, 0, 0, QStringLiteral("Underlined"));
+    b.applyFormat(0, Range(0, 0, 0, 0), [](CellFormat &f) { f.font.underline = 1; });
+    QCOMPARE(ss->SetColWidth(1, 1, 4000), 0);
+    ss->SetSelection(QStringLiteral("F1"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage img = window.grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("SHEET_SHOT"))
+        img.save(qEnvironmentVariable("SHEET_SHOT"));
+    const QRect a1 = ss->cellRectPixels(0, 0).translated(ss->viewport()->mapTo(&window, QPoint(0, 0)));
+    // The longest dark horizontal run within column A between two heights.
+    auto darkRun = [&](int y0, int y1) {
+        int best = 0;
+        for (int y = std::max(0, y0); y < std::min(img.height(), y1); ++y)
+            for (int x = a1.left() + 1, run = 0; x < a1.right(); ++x) {
+                run = img.pixelColor(x, y).lightness() < 100 ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        return best;
+    };
+    QVERIFY2(darkRun(a1.top() + 1, a1.bottom()) > 20, "no underline in A1");
+    QCOMPARE(darkRun(a1.bottom() + 2, img.height()), 0);
 }
 
 void TestSheet::accessibleTable()

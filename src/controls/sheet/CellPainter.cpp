@@ -325,8 +325,10 @@ void CellPainter::paint(QPainter &p, const CellBlock &b, const CellPaintOptions 
             };
             const PaintCache::FontInfo &fi = fit->second;
             // Whether the text can be drawn glyph by glyph: every character in Latin-1 and in the font.
+            // Underlined or struck-out text is not: a glyph run's lines land as far off as the
+            // painter's target is moved in its window.
             auto simple = [&](const QString &t) {
-                if (!m_cache || !fi.raw.isValid())
+                if (!m_cache || !fi.raw.isValid() || fi.font.underline() || fi.font.strikeOut())
                     return false;
                 for (QChar ch : t)
                     if (ch.unicode() > 255 || fi.glyph[ch.unicode()] == 0)
