@@ -70,6 +70,7 @@ private slots:
     void paintsFillsAndOverflow();
     void underlineStaysUnderItsText();
     void accessibleTable();
+    void paintingChangesNothing();
 };
 
 void TestSheet::selectionByText_data()
@@ -595,6 +596,21 @@ void TestSheet::accessibleTable()
     QCOMPARE(table->selectedCellCount(), 4);
     t.ss.SetTextRC(2, 2, QStringLiteral("7"));
     QCOMPARE(table->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("7"));
+}
+
+void TestSheet::paintingChangesNothing()
+{
+    // Painting and reading cells must not count as edits: the engine would drop its kept
+    // dependency graph and recalculate the whole book at the next entry.
+    Fixture t;
+    sheetfix::showcase(t.ss.workbook());
+    t.ss.show();
+    const std::uint64_t before = t.ss.workbook().sheet(0).generation();
+    t.ss.viewport()->grab();
+    t.ss.SetActiveCell(5, 2);
+    t.ss.EditCopy();
+    QCOMPARE(t.ss.Text(), QStringLiteral("1,234.50"));
+    QCOMPARE(t.ss.workbook().sheet(0).generation(), before);
 }
 
 QTEST_MAIN(TestSheet)

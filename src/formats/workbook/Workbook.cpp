@@ -544,7 +544,8 @@ const Cell *Workbook::cell(int sheet, int r, int c) const
 {
     if (sheet < 0 || sheet >= sheetCount())
         return nullptr;
-    return m_sheets[sheet]->cell(r, c);
+    // The sheet's const lookup: the other one counts as a change and drops the kept graph.
+    return std::as_const(*m_sheets[sheet]).cell(r, c);
 }
 
 Value Workbook::value(int sheet, int r, int c) const
