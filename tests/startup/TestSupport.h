@@ -25,6 +25,12 @@ public:
         qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
         qputenv("QUORIX_APPDIR", (dir.path() + QStringLiteral("/app")).toUtf8());
         QDir().mkpath(dir.path() + QStringLiteral("/app"));
+        // The single-instance lock lies in the runtime folder: a private one, so that a copy of
+        // the program running outside the tests does not end a test's start quietly.
+        const QString run = dir.path() + QStringLiteral("/run");
+        QDir().mkpath(run);
+        QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", run.toUtf8());
         UserStore::ResetCache();
         AppFolder = dir.path() + QStringLiteral("/app");
         SetMsgBoxHook([this](const MsgBoxCall &c) {

@@ -3,6 +3,7 @@
 #include "controls/elastic/ElasticPanel.h"
 #include "platform/HelpViewer.h"
 #include "platform/ProfileFile.h"
+#include "platform/SingleInstance.h"
 #include "platform/Twips.h"
 #include "shared/Globals.h"
 #include "startup/frmAbout.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLockFile>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +32,7 @@ private slots:
     void missingPictureIsFatalUnderMain();
     void missingIconIsFatalUnderLoadProjectPics();
     void aboutBox();
+    void aCopyRunningOutsideTheSandboxDoesNotEndTheTests();
 
 private:
     void startProgram(Sandbox &sb);
@@ -208,4 +211,20 @@ void TestMainMenu::aboutBox()
 }
 
 QTEST_MAIN(TestMainMenu)
+// A copy of the program the same user runs outside the tests holds the machine's lock; a
+// sandboxed start must not meet it, or it ends the test process quietly with status 0.
+void TestMainMenu::aCopyRunningOutsideTheSandboxDoesNotEndTheTests()
+{
+    const QString outside = SingleInstance::LockPath(QStringLiteral("QUORIX"));
+    Sandbox sb;
+    QVERIFY(SingleInstance::LockPath(QStringLiteral("QUORIX")) != outside);
+    QVERIFY(SingleInstance::LockPath(QStringLiteral("QUORIX")).startsWith(sb.dir.path()));
+    QLockFile running(outside);
+    const bool held = running.tryLock(0);
+    startProgram(sb);
+    QVERIFY(MainMenuWindow());
+    if (held)
+        running.unlock();
+}
+
 #include "tst_mainmenu.moc"
