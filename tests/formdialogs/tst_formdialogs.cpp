@@ -203,6 +203,10 @@ void TestFormDialogs::findKeepsChoicesUntilClosed()
     QCOMPARE(f->SearchCombo->currentText(), QString("By Rows"));
     QCOMPARE(f->LookCombo->currentText(), QString("Text"));
     QCOMPARE(f->LookCombo->count(), 2);
+    // Both lists are wide enough for their longest entry.
+    QVERIFY(f->SearchCombo->width() >= f->SearchCombo->sizeHint().width());
+    QVERIFY(f->LookCombo->width() >= f->LookCombo->sizeHint().width());
+    QVERIFY(!f->SearchCombo->geometry().intersects(f->MatchCase->geometry()));
 }
 
 void TestFormDialogs::findWithoutFormDoesNothing()

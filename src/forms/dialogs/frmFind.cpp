@@ -75,6 +75,11 @@ frmFind::frmFind(FindTargetProvider target, QWidget *parent)
     EntireCell = new QCheckBox(QStringLiteral("Entire Cells Only"), this);
     EntireCell->setObjectName(QStringLiteral("EntireCell"));
     place(EntireCell, 3120, 1440, 1815, 255);
+    // window load
+    SearchCombo->addItems({QStringLiteral("By Rows"), QStringLiteral("By Columns")});
+    LookCombo->addItems({QStringLiteral("Text"), QStringLiteral("Numbers")});
+    SearchCombo->setCurrentIndex(0);
+    LookCombo->setCurrentIndex(0);
     // Captions wider in this system's font than the places allow grow to the right, and the
     // window with them.
     int right = Twips::ToPixelsX(7185), bottom = Twips::ToPixelsY(2025);
@@ -86,13 +91,10 @@ frmFind::frmFind(FindTargetProvider target, QWidget *parent)
         right = std::max(right, c->geometry().right() + Twips::ToPixelsX(120));
         bottom = std::max(bottom, c->geometry().bottom() + Twips::ToPixelsY(120));
     }
+    // The lists keep their place and grow to show their longest entry ("By Columns").
+    for (QComboBox *c : {SearchCombo, LookCombo})
+        c->resize(std::max(c->width(), c->sizeHint().width()), c->height());
     setFixedSize(right, bottom);
-
-    // window load
-    SearchCombo->addItems({QStringLiteral("By Rows"), QStringLiteral("By Columns")});
-    LookCombo->addItems({QStringLiteral("Text"), QStringLiteral("Numbers")});
-    SearchCombo->setCurrentIndex(0);
-    LookCombo->setCurrentIndex(0);
 
     connect(FindButton, &QPushButton::clicked, this, [this] { FindNextCell(); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { hide(); });
