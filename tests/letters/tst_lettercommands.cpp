@@ -364,6 +364,10 @@ void TestLetterCommands::insertKey()
     QTest::keyClick(tx, Qt::Key_Insert, Qt::ShiftModifier);
     QVERIFY(tx->InsertionMode());
     QCOMPARE(tx->Text(), QStringLiteral("XPbc"));
+    // A hyphen or a full stop is text, never the Insert or Delete key.
+    QTest::keyClicks(tx, "-.");
+    QVERIFY(tx->InsertionMode());
+    QCOMPARE(tx->Text(), QStringLiteral("XP-.bc"));
 }
 
 void TestLetterCommands::editCommandsTakeTheirLetter()

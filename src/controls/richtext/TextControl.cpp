@@ -1,4 +1,5 @@
 #include "TextControl.h"
+#include "controls/WindowsKeys.h"
 #include "platform/AtomicFile.h"
 
 #include "Colorref.h"
@@ -98,43 +99,6 @@ QString plainOf(QString s)
         }
     }
     return s;
-}
-
-int vbKeyCode(int qtKey)
-{
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
-        return qtKey;
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return 112 + (qtKey - Qt::Key_F1);
-    switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return qtKey < 256 ? qtKey : 0;
-    }
-}
-
-int vbShift(Qt::KeyboardModifiers m)
-{
-    return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0)
-           | ((m & Qt::AltModifier) ? 4 : 0);
 }
 
 QString familyOf(const QTextCharFormat &f)
@@ -826,9 +790,9 @@ void TextControl::typeText(const QString &text)
 
 void TextControl::keyPressEvent(QKeyEvent *e)
 {
-    int code = vbKeyCode(e->key());
+    int code = controls::WindowsKeyCode(e->key());
     const int original = code;
-    emit KeyDown(code, vbShift(e->modifiers()));
+    emit KeyDown(code, controls::WindowsShiftState(e->modifiers()));
     if (original != 0 && code == 0) {
         e->accept();
         return;
@@ -1021,7 +985,7 @@ void TextControl::mousePressEvent(QMouseEvent *e)
     else if (e->button() == Qt::RightButton) button = 2;
     else if (e->button() == Qt::MiddleButton) button = 4;
     const double s = viewScale();
-    emit MouseDown(button, vbShift(e->modifiers()), int(std::lround(e->position().x() / s * kTwipsPerUnit)),
+    emit MouseDown(button, controls::WindowsShiftState(e->modifiers()), int(std::lround(e->position().x() / s * kTwipsPerUnit)),
                    int(std::lround(e->position().y() / s * kTwipsPerUnit)));
     m_pressInside = true;
     if (e->button() != Qt::LeftButton)

@@ -1,5 +1,6 @@
 // The view and the user's input of SS: painting, scrolling, keys, mouse, in-cell editing.
 
+#include "controls/WindowsKeys.h"
 #include "SS.h"
 
 #include "CellPainter.h"
@@ -27,47 +28,6 @@
 namespace sheet {
 
 using namespace quorix::wb;
-
-namespace {
-
-int windowsKeyCode(int key)
-{
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return '0' + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: break;
-    }
-    return 0;
-}
-
-int shiftState(Qt::KeyboardModifiers m)
-{
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
-}
-
-} // namespace
 
 // ---- geometry -------------------------------------------------------------------------------
 
@@ -682,7 +642,7 @@ bool SS::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == m_editor && e->type() == QEvent::KeyPress && m_editing) {
         auto *ke = static_cast<QKeyEvent *>(e);
-        emit KeyDown(windowsKeyCode(ke->key()), shiftState(ke->modifiers()));
+        emit KeyDown(controls::WindowsKeyCode(ke->key()), controls::WindowsShiftState(ke->modifiers()));
         const bool shift = ke->modifiers() & Qt::ShiftModifier;
         switch (ke->key()) {
         case Qt::Key_Escape:
@@ -734,7 +694,7 @@ bool SS::eventFilter(QObject *watched, QEvent *e)
 
 void SS::keyPressEvent(QKeyEvent *e)
 {
-    emit KeyDown(windowsKeyCode(e->key()), shiftState(e->modifiers()));
+    emit KeyDown(controls::WindowsKeyCode(e->key()), controls::WindowsShiftState(e->modifiers()));
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const int rowsPage = visibleRowsBelowTop();
@@ -1244,7 +1204,7 @@ void SS::mouseReleaseEvent(QMouseEvent *e)
     const int button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2
                        : e->button() == Qt::MiddleButton ? 4 : 0;
     const double perPx = 1440.0 / logicalDpiX();
-    emit MouseUp(button, shiftState(e->modifiers()), int(std::lround(pos.x() * perPx)),
+    emit MouseUp(button, controls::WindowsShiftState(e->modifiers()), int(std::lround(pos.x() * perPx)),
                  int(std::lround(pos.y() * perPx)));
 }
 
