@@ -20,7 +20,7 @@ struct Column {
     QString formula;
 };
 
-struct Spec {
+struct MasterPlan {
     QString category;
     QString file;
     QString title;
@@ -42,80 +42,80 @@ Column Col(const QString &h, int w, const QString &fmt = QStringLiteral("General
     return Column{h, w, fmt, formula};
 }
 
-QList<Spec> Specs()
+QList<MasterPlan> MasterPlans()
 {
-    QList<Spec> s;
-    s << Spec{QStringLiteral("Attracting Customers (01)"), QStringLiteral("Prospect List.xls"), QStringLiteral("PROSPECT LIST"),
+    QList<MasterPlan> s;
+    s << MasterPlan{QStringLiteral("Attracting Customers (01)"), QStringLiteral("Prospect List.xls"), QStringLiteral("PROSPECT LIST"),
               {QStringLiteral("Prepared by:"), QStringLiteral("Date:")},
               {Col(QStringLiteral("Name"), 18), Col(QStringLiteral("Company"), 18), Col(QStringLiteral("Phone"), 14),
                Col(QStringLiteral("Source"), 12), Col(QStringLiteral("Follow-up"), 11), Col(QStringLiteral("Notes"), 22)},
               20, false, false, false, QString()};
-    s << Spec{QStringLiteral("Sales Closers (02)"), QStringLiteral("Quotation.xls"), QStringLiteral("QUOTATION"),
+    s << MasterPlan{QStringLiteral("Sales Closers (02)"), QStringLiteral("Quotation.xls"), QStringLiteral("QUOTATION"),
               {QStringLiteral("Quotation for:"), QStringLiteral("Address:"), QStringLiteral("Quotation No.:"), QStringLiteral("Date:")},
               {Col(QStringLiteral("Item"), 10), Col(QStringLiteral("Description"), 30), Col(QStringLiteral("Quantity"), 10, QStringLiteral("0")),
                Col(QStringLiteral("Unit Price"), 12, kMoney), Col(QStringLiteral("Amount"), 14, kMoney, QStringLiteral("C#*D#"))},
               12, false, true, true, QStringLiteral("This quotation is valid for 30 days.")};
-    s << Spec{QStringLiteral("Customer Correspondence (03)"), QStringLiteral("Fax Cover Sheet.xls"), QStringLiteral("FAX"),
+    s << MasterPlan{QStringLiteral("Customer Correspondence (03)"), QStringLiteral("Fax Cover Sheet.xls"), QStringLiteral("FAX"),
               {QStringLiteral("To:"), QStringLiteral("Fax number:"), QStringLiteral("From:"), QStringLiteral("Date:"),
                QStringLiteral("Pages (with cover):"), QStringLiteral("Re:")},
               {Col(QStringLiteral("Comments"), 20), Col(QString(), 16), Col(QString(), 16), Col(QString(), 16)},
               12, false, false, false, QStringLiteral("Please call us at once if any page is missing.")};
-    s << Spec{QStringLiteral("Sales Builders (04)"), QStringLiteral("Price List.xls"), QStringLiteral("PRICE LIST"),
+    s << MasterPlan{QStringLiteral("Sales Builders (04)"), QStringLiteral("Price List.xls"), QStringLiteral("PRICE LIST"),
               {QStringLiteral("Effective date:")},
               {Col(QStringLiteral("Item No."), 10), Col(QStringLiteral("Description"), 32), Col(QStringLiteral("Unit"), 8),
                Col(QStringLiteral("Price"), 12, kMoney)},
               25, false, false, false, QStringLiteral("Prices are subject to change without notice.")};
-    s << Spec{QStringLiteral("Expense Controllers (05)"), QStringLiteral("Expense Report.xls"), QStringLiteral("EXPENSE REPORT"),
+    s << MasterPlan{QStringLiteral("Expense Controllers (05)"), QStringLiteral("Expense Report.xls"), QStringLiteral("EXPENSE REPORT"),
               {QStringLiteral("Employee:"), QStringLiteral("Department:"), QStringLiteral("Period:")},
               {Col(QStringLiteral("Date"), 10), Col(QStringLiteral("Description"), 28), Col(QStringLiteral("Category"), 14),
                Col(QStringLiteral("Amount"), 12, kMoney)},
               15, true, false, false, QStringLiteral("Attach all receipts.")};
-    s << Spec{QStringLiteral("Expense Controllers (05)"), QStringLiteral("Purchase Order.xls"), QStringLiteral("PURCHASE ORDER"),
+    s << MasterPlan{QStringLiteral("Expense Controllers (05)"), QStringLiteral("Purchase Order.xls"), QStringLiteral("PURCHASE ORDER"),
               {QStringLiteral("Vendor:"), QStringLiteral("Ship to:"), QStringLiteral("P.O. Number:"), QStringLiteral("Date:")},
               {Col(QStringLiteral("Item"), 10), Col(QStringLiteral("Description"), 30), Col(QStringLiteral("Quantity"), 10, QStringLiteral("0")),
                Col(QStringLiteral("Unit Price"), 12, kMoney), Col(QStringLiteral("Amount"), 14, kMoney, QStringLiteral("C#*D#"))},
               12, false, true, false, QStringLiteral("Please quote the P.O. number on every invoice.")};
-    s << Spec{QStringLiteral("Inventory Managers (06)"), QStringLiteral("Inventory Count.xls"), QStringLiteral("INVENTORY COUNT"),
+    s << MasterPlan{QStringLiteral("Inventory Managers (06)"), QStringLiteral("Inventory Count.xls"), QStringLiteral("INVENTORY COUNT"),
               {QStringLiteral("Counted by:"), QStringLiteral("Date:")},
               {Col(QStringLiteral("Item No."), 10), Col(QStringLiteral("Description"), 26), Col(QStringLiteral("Location"), 10),
                Col(QStringLiteral("Counted"), 9, QStringLiteral("0")), Col(QStringLiteral("Unit Cost"), 11, kMoney),
                Col(QStringLiteral("Value"), 13, kMoney, QStringLiteral("D#*E#"))},
               20, true, false, false, QString()};
-    s << Spec{QStringLiteral("Cash Flow Maximizers (07)"), QStringLiteral("Invoice.xls"), QStringLiteral("INVOICE"),
+    s << MasterPlan{QStringLiteral("Cash Flow Maximizers (07)"), QStringLiteral("Invoice.xls"), QStringLiteral("INVOICE"),
               {QStringLiteral("Bill to:"), QStringLiteral("Address:"), QStringLiteral("Invoice No.:"), QStringLiteral("Date:"),
                QStringLiteral("Terms:")},
               {Col(QStringLiteral("Item"), 10), Col(QStringLiteral("Description"), 30), Col(QStringLiteral("Quantity"), 10, QStringLiteral("0")),
                Col(QStringLiteral("Unit Price"), 12, kMoney), Col(QStringLiteral("Amount"), 14, kMoney, QStringLiteral("C#*D#"))},
               12, false, true, true, QStringLiteral("Thank you for your business!")};
-    s << Spec{QStringLiteral("Bad Debt Collectors (08)"), QStringLiteral("Statement.xls"), QStringLiteral("STATEMENT"),
+    s << MasterPlan{QStringLiteral("Bad Debt Collectors (08)"), QStringLiteral("Statement.xls"), QStringLiteral("STATEMENT"),
               {QStringLiteral("Customer:"), QStringLiteral("Account No.:"), QStringLiteral("Statement date:")},
               {Col(QStringLiteral("Date"), 10), Col(QStringLiteral("Reference"), 12), Col(QStringLiteral("Description"), 24),
                Col(QStringLiteral("Charges"), 12, kMoney), Col(QStringLiteral("Payments"), 12, kMoney),
                Col(QStringLiteral("Balance"), 13, kMoney, QStringLiteral("D#-E#"))},
               15, true, false, false, QStringLiteral("Please pay the balance due within 30 days.")};
-    s << Spec{QStringLiteral("Time Planners (09)"), QStringLiteral("Weekly Schedule.xls"), QStringLiteral("WEEKLY SCHEDULE"),
+    s << MasterPlan{QStringLiteral("Time Planners (09)"), QStringLiteral("Weekly Schedule.xls"), QStringLiteral("WEEKLY SCHEDULE"),
               {QStringLiteral("Name:"), QStringLiteral("Week of:")},
               {Col(QStringLiteral("Time"), 9), Col(QStringLiteral("Monday"), 14), Col(QStringLiteral("Tuesday"), 14),
                Col(QStringLiteral("Wednesday"), 14), Col(QStringLiteral("Thursday"), 14), Col(QStringLiteral("Friday"), 14)},
               18, false, false, false, QString()};
-    s << Spec{QStringLiteral("Time-Savers (10)"), QStringLiteral("Phone Log.xls"), QStringLiteral("PHONE LOG"),
+    s << MasterPlan{QStringLiteral("Time-Savers (10)"), QStringLiteral("Phone Log.xls"), QStringLiteral("PHONE LOG"),
               {QStringLiteral("Name:")},
               {Col(QStringLiteral("Date"), 9), Col(QStringLiteral("Time"), 7), Col(QStringLiteral("Caller"), 16),
                Col(QStringLiteral("Company"), 16), Col(QStringLiteral("Phone"), 13), Col(QStringLiteral("Message"), 24),
                Col(QStringLiteral("Done"), 6)},
               25, false, false, false, QString()};
-    s << Spec{QStringLiteral("Personnel Records (11)"), QStringLiteral("Time Sheet.xls"), QStringLiteral("TIME SHEET"),
+    s << MasterPlan{QStringLiteral("Personnel Records (11)"), QStringLiteral("Time Sheet.xls"), QStringLiteral("TIME SHEET"),
               {QStringLiteral("Employee:"), QStringLiteral("Week ending:"), QStringLiteral("Supervisor:")},
               {Col(QStringLiteral("Date"), 10), Col(QStringLiteral("Time In"), 9), Col(QStringLiteral("Time Out"), 9),
                Col(QStringLiteral("Regular"), 9, QStringLiteral("0.00")), Col(QStringLiteral("Overtime"), 9, QStringLiteral("0.00")),
                Col(QStringLiteral("Hours"), 10, QStringLiteral("0.00"), QStringLiteral("D#+E#"))},
               7, true, false, false, QStringLiteral("Employee signature: ____________________")};
-    s << Spec{QStringLiteral("Result Trackers (12)"), QStringLiteral("Sales Report.xls"), QStringLiteral("SALES REPORT"),
+    s << MasterPlan{QStringLiteral("Result Trackers (12)"), QStringLiteral("Sales Report.xls"), QStringLiteral("SALES REPORT"),
               {QStringLiteral("Period:"), QStringLiteral("Prepared by:")},
               {Col(QStringLiteral("Salesperson"), 18), Col(QStringLiteral("Region"), 12), Col(QStringLiteral("Target"), 12, kMoney),
                Col(QStringLiteral("Actual"), 12, kMoney), Col(QStringLiteral("Difference"), 13, kMoney, QStringLiteral("D#-C#"))},
               15, true, false, true, QString()};
-    s << Spec{QStringLiteral("Business Growers (13)"), QStringLiteral("Budget.xls"), QStringLiteral("BUDGET"),
+    s << MasterPlan{QStringLiteral("Business Growers (13)"), QStringLiteral("Budget.xls"), QStringLiteral("BUDGET"),
               {QStringLiteral("Year:"), QStringLiteral("Department:")},
               {Col(QStringLiteral("Category"), 24), Col(QStringLiteral("Budget"), 13, kMoney), Col(QStringLiteral("Actual"), 13, kMoney),
                Col(QStringLiteral("Variance"), 13, kMoney, QStringLiteral("C#-B#"))},
@@ -143,7 +143,7 @@ QString Formula(const QString &pattern, int row)
     return t.replace(QLatin1Char('#'), QString::number(row + 1));
 }
 
-std::unique_ptr<Workbook> Build(const Spec &s)
+std::unique_ptr<Workbook> Build(const MasterPlan &s)
 {
     auto book = std::make_unique<Workbook>();
     Workbook &b = *book;
@@ -281,14 +281,14 @@ std::unique_ptr<Workbook> Build(const Spec &s)
 QList<SampleMaster> SampleMasterList()
 {
     QList<SampleMaster> out;
-    for (const Spec &s : Specs())
+    for (const MasterPlan &s : MasterPlans())
         out << SampleMaster{s.category, s.file};
     return out;
 }
 
 std::unique_ptr<Workbook> BuildSampleMaster(const QString &file)
 {
-    for (const Spec &s : Specs())
+    for (const MasterPlan &s : MasterPlans())
         if (s.file == file)
             return Build(s);
     return nullptr;
@@ -297,7 +297,7 @@ std::unique_ptr<Workbook> BuildSampleMaster(const QString &file)
 QStringList WriteSampleMasters(const QString &dir, QString *error)
 {
     QStringList written;
-    for (const Spec &s : Specs()) {
+    for (const MasterPlan &s : MasterPlans()) {
         const QString folder = dir + QLatin1Char('/') + s.category;
         if (!QDir().mkpath(folder)) {
             if (error)
