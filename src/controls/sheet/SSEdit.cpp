@@ -47,6 +47,16 @@ ClipBoardData &clip()
 }
 const char *const kClipMime = "application/x-quorix-sheet-cells";
 
+// The cells an insert or delete of r moves (1 down, 2 right, 3 whole rows, 4 whole columns):
+// r itself and everything below or to the right of it.
+Range shiftedBy(const Range &r, int shift)
+{
+    return shift == 3 ? Range::rows(r.r1, kLastRow)
+           : shift == 4 ? Range::cols(r.c1, kLastCol)
+           : shift == 1 ? Range(r.r1, r.c1, kLastRow, r.c2)
+                        : Range(r.r1, r.c1, r.r2, kLastCol);
+}
+
 } // namespace
 
 void SS::tellUser(const QString &message) const
@@ -110,11 +120,7 @@ int SS::EditInsert(int shift)
         return fail(kErrSelection, QStringLiteral("Rows cannot be inserted over the whole sheet."));
     if (shift == 4 && r.isWholeRows())
         return fail(kErrSelection, QStringLiteral("Columns cannot be inserted over the whole sheet."));
-    Range affected = shift == 3 ? Range::rows(r.r1, kLastRow)
-                     : shift == 4 ? Range::cols(r.c1, kLastCol)
-                     : shift == 1 ? Range(r.r1, r.c1, kLastRow, r.c2)
-                                  : Range(r.r1, r.c1, r.r2, kLastCol);
-    if (!userMayChange(affected))
+    if (!userMayChange(shiftedBy(r, shift)))
         return refuseLocked();
     if (!m_book->insertCells(m_book->activeSheet, r, ShiftKind(shift)))
         return fail(kErrOffSheet);
@@ -130,11 +136,7 @@ int SS::EditDelete(int shift)
     if (m_editing && !commitEdit())
         return fail(kErrNotAvailable);
     const Range r = m_sel.first();
-    Range affected = shift == 3 ? Range::rows(r.r1, kLastRow)
-                     : shift == 4 ? Range::cols(r.c1, kLastCol)
-                     : shift == 1 ? Range(r.r1, r.c1, kLastRow, r.c2)
-                                  : Range(r.r1, r.c1, r.r2, kLastCol);
-    if (!userMayChange(affected))
+    if (!userMayChange(shiftedBy(r, shift)))
         return refuseLocked();
     if (!m_book->deleteCells(m_book->activeSheet, r, ShiftKind(shift)))
         return fail(kErrOffSheet);
